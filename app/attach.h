@@ -1,0 +1,19 @@
+// The attach sequence behind "初始化", and what happens when the main window goes away.
+#pragma once
+
+#include "platform/windows_api.h"
+
+// The three talent radio boxes, filled in by the main window.
+struct TalentRadios {
+    win::HWND maxHealthBonus = nullptr; // "砍倒"
+    win::HWND lowHealthBonus = nullptr; // "致命一击"
+    win::HWND noTalent = nullptr;       // "没带以上天赋"
+};
+
+extern TalentRadios talentRadios;
+
+// True once an attach has gone past the game check; later presses are then ignored.
+extern bool attachedToGame;
+
+void attachToGame();
+void onMainWindowDestroyed();

@@ -1,0 +1,6 @@
+// The routine the render thread calls once per frame, inside the open scene.
+#pragma once
+
+using FrameRoutine = void (*)();
+
+enum class TalentChoice { MaxHealthBonus, LowHealthBonus, NoTalent };

@@ -1,0 +1,21 @@
+// The program's only form: the talent group and the button "初始化", centred on the primary screen.
+#pragma once
+
+#include "platform/windows_api.h"
+
+inline constexpr const char* MAIN_WINDOW_CLASS = "TalentChoiceWindow";
+inline constexpr win::UINT ATTACH_BUTTON_ID = 1001;
+
+extern win::HWND mainWindow;
+
+// Registers the class, creates the window and its controls, and shows it. Fills talentRadios.
+win::HWND createMainWindow();
+
+win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                        win::LPARAM lParam);
+
+// The UI thread's ordinary loop before an attach: Esc alone in the main window or a control closes it.
+void runMainLoop();
+
+// Start-up: the main window, then the ordinary loop. Returns only if the process could not end itself.
+int runProgram();

@@ -1,0 +1,10 @@
+// One refresh per frame, one variant per talent: game check, clock lines, statistics, figures, texts, panel.
+#pragma once
+
+#include "app/frame_routine.h"
+
+void refreshMaxHealthBonus();
+void refreshLowHealthBonus();
+void refreshNoTalent();
+
+FrameRoutine refreshRoutineFor(TalentChoice talent);

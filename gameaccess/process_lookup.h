@@ -1,0 +1,23 @@
+// Finding the game by name: its process, window and main module, each from a fresh snapshot that is closed
+// before the lookup returns; plus ending the own process and the self-closing message box.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gameaccess/game_client.h"
+
+// Folds only the ASCII capitals; a byte of 0x80 or above starts a double-byte character that stays whole.
+std::string toLowerAscii(std::string_view text);
+
+bool isProcessRunning(std::string_view imageName);
+ProcessId findProcessId(std::string_view imageName);
+win::HWND findTopLevelWindow(const char* className, const char* windowTitle);
+RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName);
+
+// Returns only if the termination failed.
+void endOwnProcess();
+
+// A null caption shows as "信息".
+void showTimedMessage(const char* text, const char* caption, win::HWND owner, win::UINT type,
+                      win::DWORD timeoutMs);

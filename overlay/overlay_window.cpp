@@ -1,0 +1,74 @@
+// Overlay window creation and its message handling.
+#include "overlay/overlay_window.h"
+
+#include "figures/numbers.h"
+#include "gameaccess/game_client.h"
+#include "overlay/renderer.h"
+
+int32_t overlayWidth = 0;
+int32_t overlayHeight = 0;
+win::HWND overlayWindow = nullptr;
+win::MSG messageRecord{};
+
+namespace {
+
+// Replaces the creation-time extended style: layered, mouse-transparent, top-most, tool window, control
+// parent.
+constexpr win::LONG overlayExtendedStyle = 0x000900A8;
+
+} // namespace
+
+void measureGameWindow() {
+    win::RECT rect{};
+    win::GetWindowRect(gameAttachment.gameWindow, &rect);
+    overlayWidth = toInt32(static_cast<double>(rect.right) - rect.left);
+    rect = win::RECT{};
+    win::GetWindowRect(gameAttachment.gameWindow, &rect);
+    overlayHeight = toInt32(static_cast<double>(rect.bottom) - rect.top);
+}
+
+win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine frameRoutine,
+                                     win::HWND* window) {
+    win::WNDCLASSEXA windowClass{};
+    windowClass.cbSize = 48;
+    windowClass.style = win::CS_VREDRAW | win::CS_HREDRAW | win::CS_DBLCLKS;
+    windowClass.lpfnWndProc = overlayWindowProc;
+    windowClass.hbrBackground = reinterpret_cast<win::HBRUSH>(intptr_t{win::COLOR_BTNFACE + 1});
+    windowClass.lpszClassName = OVERLAY_CLASS_NAME;
+    win::RegisterClassExA(&windowClass);
+
+    const win::DWORD style =
+        win::WS_POPUP | win::WS_CLIPCHILDREN | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX;
+    const win::DWORD exStyle = win::WS_EX_APPWINDOW | win::WS_EX_TOOLWINDOW;
+    win::HWND created = win::CreateWindowExA(exStyle, OVERLAY_CLASS_NAME, OVERLAY_CLASS_NAME, style, 0, 0,
+                                             width, height, nullptr, nullptr, nullptr, nullptr);
+    // Only the z-order changes: the flags make the position and size ignored.
+    win::SetWindowPos(created, win::HWND_TOPMOST, 100, 100, width, height,
+                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+    win::SetWindowLongA(created, win::GWL_EXSTYLE, overlayExtendedStyle);
+    win::SetLayeredWindowAttributes(created, 0, 255, win::LWA_ALPHA);
+    win::ShowWindow(created, win::SW_SHOWNORMAL);
+    win::UpdateWindow(created);
+    // Glass over the whole client area; with the transparent clear colour this lets the game show through.
+    const win::MARGINS margins{0, 0, width, height};
+    win::DwmExtendFrameIntoClientArea(created, &margins);
+    *window = created;
+    return startRenderer(created, width, height, frameRoutine);
+}
+
+win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                           win::LPARAM lParam) {
+    if (message == win::WM_DESTROY) {
+        win::PostQuitMessage(0);
+        return 0;
+    }
+    return win::DefWindowProcA(window, message, wParam, lParam);
+}
+
+void runMessageLoop() {
+    // -1 (error) is pumped like any other message.
+    while (win::GetMessageA(&messageRecord, nullptr, 0, 0) != 0) {
+        win::TranslateMessage(&messageRecord);
+        win::DispatchMessageA(&messageRecord);
+    }
+}

@@ -1,0 +1,29 @@
+// The layered, top-most, click-through window over the game, and the message loop that keeps the UI
+// thread's windows working once attached.
+#pragma once
+
+#include <cstdint>
+
+#include "app/frame_routine.h"
+#include "platform/windows_api.h"
+
+extern int32_t overlayWidth;
+extern int32_t overlayHeight;
+extern win::HWND overlayWindow;
+extern win::MSG messageRecord;
+
+inline constexpr const char* OVERLAY_CLASS_NAME = "VORUZA";
+
+// Outer size of the attached game window into overlayWidth / overlayHeight; 0 x 0 when it is not valid.
+void measureGameWindow();
+
+// Builds the overlay window at (0, 0), stores it through `window`, starts the renderer and returns its
+// device.
+win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine frameRoutine,
+                                     win::HWND* window);
+
+win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                           win::LPARAM lParam);
+
+// Pumps every message of the calling thread until WM_QUIT.
+void runMessageLoop();

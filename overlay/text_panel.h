@@ -1,0 +1,15 @@
+// The four coloured text lines drawn into the open scene at the end of every refresh.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/windows_api.h"
+
+extern win::RECT panelBox; // refilled before each line
+
+// COLORREF (0x00BBGGRR) to ARGB; without a given alpha the colour is fully opaque.
+uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven);
+
+void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colour);
+void drawTextPanel();

@@ -1,0 +1,304 @@
+// The operating-system boundary: the Windows, DWM, Direct3D 9 and D3DX functions, records and constants the
+// program uses, declared here under their platform names so that everything above this line is portable.
+// Two implementations exist: the win32 binding (binds each function by name at first call) and the fake
+// used by the native tests. The records mirror the platform's layout so the binding can pass them through.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define WINAPI_CALL __attribute__((stdcall))
+#else
+#define WINAPI_CALL
+#endif
+
+namespace win {
+
+using BOOL = int32_t;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using INT = int32_t;
+using LONG = int32_t;
+using HRESULT = int32_t;
+using COLORREF = uint32_t;
+using D3DCOLOR = uint32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+using HANDLE = void*;
+struct HWND__;
+using HWND = HWND__*;
+using HINSTANCE = void*;
+using HICON = void*;
+using HCURSOR = void*;
+using HBRUSH = void*;
+using HMENU = void*;
+using HFONT = void*;
+using HGDIOBJ = void*;
+
+using WNDPROC = LRESULT(WINAPI_CALL*)(HWND, UINT, WPARAM, LPARAM);
+using THREAD_START_ROUTINE = DWORD(WINAPI_CALL*)(void*);
+
+inline constexpr BOOL FALSE = 0;
+inline constexpr BOOL TRUE = 1;
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t{-1});
+inline constexpr int MAX_PATH = 260;
+inline constexpr int MAX_MODULE_NAME32 = 255;
+
+// Toolhelp snapshots.
+inline constexpr DWORD TH32CS_SNAPPROCESS = 0x02;
+inline constexpr DWORD TH32CS_SNAPMODULE = 0x08;
+inline constexpr DWORD TH32CS_SNAPALL = 0x0F;
+
+struct PROCESSENTRY32 {
+    DWORD dwSize;
+    DWORD cntUsage;
+    DWORD th32ProcessID;
+    uintptr_t th32DefaultHeapID;
+    DWORD th32ModuleID;
+    DWORD cntThreads;
+    DWORD th32ParentProcessID;
+    LONG pcPriClassBase;
+    DWORD dwFlags;
+    char szExeFile[MAX_PATH];
+};
+
+struct MODULEENTRY32 {
+    DWORD dwSize;
+    DWORD th32ModuleID;
+    DWORD th32ProcessID;
+    DWORD GlblcntUsage;
+    DWORD ProccntUsage;
+    BYTE* modBaseAddr;
+    DWORD modBaseSize;
+    void* hModule;
+    char szModule[MAX_MODULE_NAME32 + 1];
+    char szExePath[MAX_PATH];
+};
+
+// Process access rights.
+inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
+inline constexpr DWORD PROCESS_ALL_ACCESS_PRE_VISTA = 0x1F0FFF;
+
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+struct WNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    const char* lpszMenuName;
+    const char* lpszClassName;
+    HICON hIconSm;
+};
+
+struct MARGINS {
+    int cxLeftWidth;
+    int cxRightWidth;
+    int cyTopHeight;
+    int cyBottomHeight;
+};
+
+// Class and window styles.
+inline constexpr UINT CS_VREDRAW = 0x0001;
+inline constexpr UINT CS_HREDRAW = 0x0002;
+inline constexpr UINT CS_DBLCLKS = 0x0008;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+inline constexpr DWORD WS_EX_LAYERED = 0x00080000;
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
+inline constexpr DWORD BS_GROUPBOX = 0x0007;
+inline constexpr DWORD BS_CENTER = 0x0300;
+inline constexpr DWORD BS_VCENTER = 0x0C00;
+
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t{-1});
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+inline constexpr DWORD LWA_ALPHA = 0x2;
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+
+// Messages and notifications.
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BN_CLICKED = 0;
+inline constexpr WPARAM BST_CHECKED = 1;
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
+
+// kernel32
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry);
+BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry);
+BOOL Module32First(HANDLE snapshot, MODULEENTRY32* entry);
+BOOL Module32Next(HANDLE snapshot, MODULEENTRY32* entry);
+BOOL CloseHandle(HANDLE handle);
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintptr_t size,
+                       uintptr_t* bytesRead);
+DWORD GetCurrentProcessId();
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE start, void* parameter,
+                    DWORD creationFlags, DWORD* threadId);
+void GetLocalTime(SYSTEMTIME* time);
+
+// user32
+int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
+                       DWORD milliseconds);
+HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName);
+BOOL GetWindowRect(HWND window, RECT* rect);
+WORD RegisterClassExA(const WNDCLASSEXA* windowClass);
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+LONG SetWindowLongA(HWND window, int index, LONG value);
+BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWORD flags);
+BOOL ShowWindow(HWND window, int command);
+BOOL UpdateWindow(HWND window);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+int GetSystemMetrics(int index);
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL DestroyWindow(HWND window);
+BOOL IsChild(HWND parent, HWND window);
+int16_t GetKeyState(int virtualKey);
+HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t resourceId);
+
+// gdi32
+HGDIOBJ GetStockObject(int object);
+
+// dwmapi
+HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);
+
+// Direct3D 9 and D3DX 9, as opaque objects with the few methods the program calls.
+struct IDirect3D9;
+struct IDirect3DDevice9;
+struct ID3DXFont;
+struct ID3DXLine;
+struct ID3DXSprite;
+struct IDirect3DTexture9;
+
+struct D3DPRESENT_PARAMETERS {
+    UINT BackBufferWidth;
+    UINT BackBufferHeight;
+    UINT BackBufferFormat;
+    UINT BackBufferCount;
+    UINT MultiSampleType;
+    DWORD MultiSampleQuality;
+    UINT SwapEffect;
+    HWND hDeviceWindow;
+    BOOL Windowed;
+    BOOL EnableAutoDepthStencil;
+    UINT AutoDepthStencilFormat;
+    DWORD Flags;
+    UINT FullScreen_RefreshRateInHz;
+    UINT PresentationInterval;
+};
+
+inline constexpr UINT D3D_SDK_VERSION = 32;
+inline constexpr UINT D3DADAPTER_DEFAULT = 0;
+inline constexpr UINT D3DDEVTYPE_HAL = 1;
+inline constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
+inline constexpr UINT D3DFMT_A8R8G8B8 = 21;
+inline constexpr UINT D3DSWAPEFFECT_DISCARD = 1;
+inline constexpr UINT D3DPRESENT_INTERVAL_ONE = 1;
+inline constexpr DWORD D3DRS_ZENABLE = 7;
+inline constexpr DWORD D3DRS_CULLMODE = 22;
+inline constexpr DWORD D3DRS_LIGHTING = 137;
+inline constexpr DWORD D3DZB_FALSE = 0;
+inline constexpr DWORD D3DCULL_NONE = 1;
+inline constexpr DWORD D3DCLEAR_TARGET = 1;
+inline constexpr DWORD DT_LEFT_TOP = 0;
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion);
+HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
+                                DWORD behaviourFlags, D3DPRESENT_PARAMETERS* parameters,
+                                IDirect3DDevice9** device);
+HRESULT IDirect3DDevice9_SetRenderState(IDirect3DDevice9* device, DWORD state, DWORD value);
+HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const void* rects, DWORD flags,
+                               D3DCOLOR colour, float z, DWORD stencil);
+HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device);
+HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device);
+HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                                 HWND overrideWindow, const void* dirtyRegion);
+HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line);
+HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+                        BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
+                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font);
+HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                          IDirect3DTexture9** texture);
+INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
+                        DWORD format, D3DCOLOR colour);
+
+} // namespace win

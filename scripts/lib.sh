@@ -1,0 +1,25 @@
+# Shared by the scripts: progress lines and installing what a fresh Debian machine lacks (idempotent).
+
+step() { printf '== %s\n' "$*" >&2; }
+
+apt_updated=0
+# Installs the given Debian packages unless every one of them is installed already.
+ensure_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    step "installing ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo=sudo
+    if [[ $apt_updated -eq 0 ]]; then
+        $sudo apt-get update -q >/dev/null
+        apt_updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_native_tools() {
+    ensure_packages cmake make g++ libgtest-dev libbenchmark-dev zlib1g-dev pkg-config
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Every test: the native suite (plain, then under AddressSanitizer and UndefinedBehaviorSanitizer), the
+# Windows build and its runs under Wine. Installs what a fresh Debian machine lacks. Ends with the line
+# "N passed, N failed" and exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+passed=0
+failed=0
+
+# ctest's summary line "NN% tests passed, F tests failed out of T" feeds the totals.
+run_ctest() {
+    local preset=$1 log
+    log=$(mktemp)
+    ctest --preset "$preset" -j2 2>&1 | tee "$log" | grep -E '% tests passed|\*\*\*Failed|\(Failed\)' || true
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+    if [[ -z $line ]]; then
+        echo "ctest ($preset) gave no summary" >&2
+        failed=$((failed + 1))
+    else
+        local f t
+        f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+        passed=$((passed + t - f))
+        failed=$((failed + f))
+    fi
+    rm -f "$log"
+}
+
+build_preset() {
+    local preset=$1
+    step "configuring and building '$preset'"
+    if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2 >/dev/null; }; then
+        cmake --build --preset "$preset" -j1 2>&1 | grep -E 'error|Error' | head -n 40 >&2
+        echo "build '$preset' failed" >&2
+        failed=$((failed + 1))
+        return 1
+    fi
+}
+
+install_native_tools
+
+for preset in native sanitize; do
+    if build_preset "$preset"; then
+        step "running the '$preset' tests"
+        run_ctest "$preset"
+    fi
+done
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]

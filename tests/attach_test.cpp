@@ -1,0 +1,151 @@
+// The attach sequence behind "初始化".
+#include "app/attach.h"
+
+#include "app/refresh_cycle.h"
+#include "gameaccess/game_client.h"
+#include "overlay/overlay_window.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class AttachTest : public ProgramTest {
+  public:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        maxHealth = addRadio("maxHealth");
+        lowHealth = addRadio("lowHealth");
+        noTalent = addRadio("noTalent");
+        talentRadios = TalentRadios{maxHealth, lowHealth, noTalent};
+    }
+    win::HWND addRadio(const char* name) {
+        return win::CreateWindowExA(0, "Button", name, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    }
+    void check(win::HWND radio) {
+        for (win::HWND r : {maxHealth, lowHealth, noTalent})
+            os().window(r)->checkState = r == radio;
+    }
+    bool enabled(win::HWND radio) { return os().window(radio)->enabled; }
+    std::vector<std::string> enableCalls() { return os().callsStartingWith("EnableWindow"); }
+    std::string disableCall(win::HWND w) {
+        char text[64];
+        std::snprintf(text, sizeof text, "EnableWindow(0x%lX, 0)",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(w)));
+        return text;
+    }
+    win::HWND maxHealth{}, lowHealth{}, noTalent{};
+};
+
+TEST_F(AttachTest, WithoutTheGameShowsTheTimedMessageAndStaysIdle) {
+    check(maxHealth);
+    os().calls.clear();
+    attachToGame();
+    ASSERT_EQ(os().messageBoxes.size(), 1u);
+    EXPECT_EQ(os().messageBoxes[0].text, "\xC7\xEB\xD4\xDA\xC8\xAA\xCB\xAE\xC4\xDA\xC6\xF4\xB6\xAF\xA3\xA1");
+    EXPECT_EQ(os().messageBoxes[0].caption, "\xCC\xE1\xCA\xBE");
+    EXPECT_EQ(os().messageBoxes[0].timeoutMs, 2000u);
+    EXPECT_EQ(os().messageBoxes[0].type, 0u);
+    EXPECT_EQ(os().messageBoxes[0].owner, nullptr);
+    EXPECT_TRUE(enableCalls().empty());
+    EXPECT_EQ(gameAttachment.gameProcessId, 0u);
+    EXPECT_TRUE(os().windows.size() == 3u) << "no overlay";
+
+    // A later press, with the game up, tries again from the start.
+    installGame(GameScenario{});
+    attachToGame();
+    EXPECT_EQ(gameAttachment.gameProcessId, gamePid);
+    EXPECT_NE(os().windowWithTitle("VORUZA"), nullptr);
+}
+
+TEST_F(AttachTest, FillsTheAttachmentAndHandsTheCheckedTalentToTheOverlay) {
+    installGame(GameScenario{});
+    struct Case {
+        win::HWND AttachTest::*checked;
+        win::HWND AttachTest::*firstDisabled;
+        win::HWND AttachTest::*secondDisabled;
+        FrameRoutine routine;
+    } cases[] = {
+        {&AttachTest::maxHealth, &AttachTest::lowHealth, &AttachTest::noTalent, refreshMaxHealthBonus},
+        {&AttachTest::lowHealth, &AttachTest::maxHealth, &AttachTest::noTalent, refreshLowHealthBonus},
+        {&AttachTest::noTalent, &AttachTest::lowHealth, &AttachTest::maxHealth, refreshNoTalent},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        installGame(GameScenario{});
+        check(this->*c.checked);
+        attachToGame();
+        EXPECT_EQ(gameAttachment.gameProcessId, gamePid);
+        EXPECT_EQ(gameAttachment.gameWindow, os().topLevelWindows.front().handle);
+        EXPECT_EQ(gameAttachment.gameModuleBase, gameBase);
+        EXPECT_EQ(gameAttachment.playerRoot, gameBase + 0x22F3564);
+        EXPECT_EQ(gameAttachment.clockAddress, gameBase + 0x16A4698);
+        EXPECT_EQ(enableCalls(), (std::vector<std::string>{disableCall(this->*c.firstDisabled),
+                                                           disableCall(this->*c.secondDisabled)}));
+        EXPECT_TRUE(enabled(this->*c.checked));
+        const fake::CreatedWindow* overlay = os().windowWithTitle("VORUZA");
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->width, 1280);
+        EXPECT_EQ(overlay->height, 720);
+        EXPECT_EQ(overlayWindow, overlay->handle);
+        ASSERT_EQ(os().threads.size(), 1u);
+        EXPECT_EQ(os().threads[0].parameter, reinterpret_cast<void*>(c.routine));
+        EXPECT_GE(os().countCalls("GetMessageA"), 1u) << "the message loop runs";
+        EXPECT_TRUE(os().openHandles.empty());
+    }
+}
+
+TEST_F(AttachTest, SnapshotsInTheirOrderAndFlags) {
+    installGame(GameScenario{});
+    check(maxHealth);
+    attachToGame();
+    EXPECT_EQ(
+        os().callsStartingWith("CreateToolhelp32Snapshot"),
+        (std::vector<std::string>{"CreateToolhelp32Snapshot(0xF, 0x0)", "CreateToolhelp32Snapshot(0x2, 0x0)",
+                                  "CreateToolhelp32Snapshot(0x8, 0x4D2)"}));
+}
+
+TEST_F(AttachTest, SecondPressWhileAttachedIsIgnored) {
+    installGame(GameScenario{});
+    check(lowHealth);
+    attachToGame();
+    const size_t callsBefore = os().calls.size();
+    attachToGame();
+    EXPECT_EQ(os().calls.size(), callsBefore);
+    EXPECT_EQ(os().threads.size(), 1u);
+}
+
+TEST_F(AttachTest, HighModuleBaseWrapsTheRoots) {
+    installGame(GameScenario{}, 0xFE000000);
+    check(maxHealth);
+    attachToGame();
+    EXPECT_EQ(gameAttachment.playerRoot, 0x002F3564u);
+    EXPECT_EQ(gameAttachment.clockAddress, 0xFF6A4698u);
+}
+
+TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
+    os().addProcess(gamePid, "League of Legends.exe");
+    check(maxHealth);
+    attachToGame();
+    EXPECT_EQ(gameAttachment.gameWindow, nullptr);
+    EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
+    EXPECT_EQ(gameAttachment.playerRoot, 0x22F3564u);
+    EXPECT_EQ(gameAttachment.clockAddress, 0x16A4698u);
+    const fake::CreatedWindow* overlay = os().windowWithTitle("VORUZA");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->width, 0);
+    EXPECT_EQ(overlay->height, 0);
+}
+
+TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
+    installGame(GameScenario{});
+    os().deviceCreationFails = true;
+    check(noTalent);
+    attachToGame();
+    EXPECT_TRUE(os().threads.empty());
+    EXPECT_GE(os().countCalls("GetMessageA"), 1u);
+}
+
+TEST_F(AttachTest, DestroyedMainWindowEndsTheProcess) {
+    EXPECT_THROW(onMainWindowDestroyed(), fake::ProcessTerminated);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// Target classes, damage after armour, the two talents, and the attack, heal and critical texts.
+#include "figures/attack_figures.h"
+
+#include <limits>
+
+#include "figures/game_values.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class AttackFiguresTest : public ProgramTest {
+  protected:
+    GameValues& v = gameValues;
+};
+
+struct TargetStats {
+    int32_t arm, s20, s10, maxhp, s28;
+    float marker;
+};
+
+TEST_F(AttackFiguresTest, ClassifiesByTheFirstMatchingRule) {
+    const float sameMarker = 0.833f, otherMarker = 0.5f;
+    struct Case {
+        TargetStats t;
+        int32_t expected;
+    } cases[] = {
+        {{25, 25, 45, 5000, 0, otherMarker}, 1},
+        {{25, 25, 45, 5000, 0, sameMarker}, 0}, // the marker must differ
+        {{25, 25, 45, 5001, 0, otherMarker}, 0},
+        {{24, 24, 11, 3674, 0, otherMarker}, 2},
+        {{24, 24, 10, 3674, 0, otherMarker}, 0},
+        {{24, 24, 11, 3675, 0, otherMarker}, 0},
+        {{21, 30, 100, 4900, 0, otherMarker}, 3},
+        {{200, 120, 180, 13000, 324, otherMarker}, 3},
+        {{200, 120, 180, 13000, 325, otherMarker}, 5}, // 3 excludes 325, 5 takes it
+        {{100, 100, 150, 6000, 0, sameMarker}, 0},
+        {{60, 60, 35, 1200, 0, sameMarker}, 4},
+        {{60, 60, 35, 1199, 0, sameMarker}, 0},
+        {{50, 40, 100, 10000, 325, sameMarker}, 5},
+        {{50, 40, 100, 10000, 351, sameMarker}, 0},
+        {{120, 70, 285, 12000, 0, sameMarker}, 6},
+        {{40, 40, 150, 2700, 0, sameMarker}, 7},
+        {{200, 200, 150, 5500, 0, sameMarker}, 7},
+        {{201, 200, 150, 5500, 0, sameMarker}, 0},
+        {{0, 0, 0, 0, 0, 0.0f}, 0},
+        {{40, 40, 200, 4000, 0, std::numeric_limits<float>::quiet_NaN()}, 7}, // NaN never differs
+    };
+    for (const Case& c : cases) {
+        v = GameValues{};
+        v.targetArmour = c.t.arm, v.targetStatAt20 = c.t.s20, v.targetStatAt10 = c.t.s10;
+        v.targetMaxHealth = c.t.maxhp, v.targetStatAt28 = c.t.s28, v.markerValue = c.t.marker;
+        classifyTarget();
+        EXPECT_EQ(v.targetClass, c.expected)
+            << c.t.arm << " " << c.t.s20 << " " << c.t.s10 << " " << c.t.maxhp;
+    }
+}
+
+TEST_F(AttackFiguresTest, UnmatchedTargetKeepsThePreviousClass) {
+    v.targetClass = 1;
+    classifyTarget(); // all statistics 0: no rule matches
+    EXPECT_EQ(v.targetClass, 1);
+    v.targetArmour = 60, v.targetStatAt20 = 60, v.targetStatAt10 = 35, v.targetMaxHealth = 2000;
+    classifyTarget();
+    EXPECT_EQ(v.targetClass, 4);
+}
+
+TEST_F(AttackFiguresTest, BaseDamageAfterArmourAndPenetration) {
+    struct Case {
+        int32_t attack, armour, penFlat, penPercent, expected;
+    } cases[] = {
+        {100, 50, 0, 0, 66},
+        {100, 50, 0, 35, 75},
+        {100, 50, 10, 35, 79},
+        {200, -20, 0, 0, 250},
+        {100, 0, 0, 0, 100},
+        {0, 0, 0, 0, 0},
+        {100, -100, 0, 0, 0},    // zero denominator
+        {100, -200, 0, 0, -100}, // negative denominator shows a negative damage
+        {100, 50, 0, 100, 100},
+        // Extreme values neither overflow nor end in undefined behaviour.
+        {std::numeric_limits<int32_t>::max(), 0, 0, 0, std::numeric_limits<int32_t>::max()},
+        {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+         std::numeric_limits<int32_t>::min(), 0, -49},
+        {1000, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+         std::numeric_limits<int32_t>::min(), 0},
+    };
+    for (const Case& c : cases) {
+        v.attackDamage = c.attack, v.targetArmour = c.armour, v.armourPenFlat = c.penFlat;
+        v.armourPenPercent = c.penPercent;
+        computeBaseDamage();
+        EXPECT_EQ(v.hitDamage, c.expected)
+            << c.attack << " " << c.armour << " " << c.penFlat << " " << c.penPercent;
+    }
+}
+
+TEST_F(AttackFiguresTest, MaxHealthBonusBrackets) {
+    // Target max health per bracket for an own max health of 1000, and the results for 100 and 1000.
+    const int32_t targets[] = {1050, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000};
+    const int32_t for100[] = {105, 105, 107, 107, 109, 110, 110, 111, 112, 114, 115};
+    const int32_t for1000[] = {1050, 1059, 1070, 1079, 1090, 1100, 1109, 1119, 1129, 1140, 1150};
+    for (size_t i = 0; i < std::size(targets); ++i) {
+        for (auto [base, expected] : {std::pair{100, for100[i]}, std::pair{1000, for1000[i]}}) {
+            v = GameValues{};
+            v.targetClass = 1, v.ownMaxHealth = 1000, v.targetMaxHealth = targets[i], v.hitDamage = base;
+            applyMaxHealthBonus();
+            EXPECT_EQ(v.hitDamage, expected) << "bracket " << i + 1 << " base " << base;
+        }
+    }
+}
+
+TEST_F(AttackFiguresTest, MaxHealthBonusBracketEdges) {
+    struct Case {
+        int32_t own, target, targetClass, expected;
+    } cases[] = {
+        {1000, 1000, 1, 1000}, // not greater: no bonus
+        {1000, 1001, 1, 1050},  {1000, 1099, 1, 1050}, {1000, 1999, 1, 1140},
+        {1000, 2000, 1, 1150},  {700, 770, 1, 1059}, // 1.1 * 700 is a hair above 770, within the tolerance
+        {1000, 99999, 2, 1000},                      // only class 1 gets the bonus
+        {1000, 99999, 7, 1000}, {0, 1, 1, 1150},       {-100, -50, 1, 1150},
+    };
+    for (const Case& c : cases) {
+        v = GameValues{};
+        v.targetClass = c.targetClass, v.ownMaxHealth = c.own, v.targetMaxHealth = c.target,
+        v.hitDamage = 1000;
+        applyMaxHealthBonus();
+        EXPECT_EQ(v.hitDamage, c.expected) << c.own << " " << c.target;
+    }
+}
+
+TEST_F(AttackFiguresTest, LowHealthBonus) {
+    struct Case {
+        int32_t targetClass, health, maxHealth, damage, expected;
+    } cases[] = {
+        {1, 400, 1000, 100, 140}, {1, 401, 1000, 100, 100}, {1, 0, 0, 100, 140}, // lost target keeps class 1
+        {1, 400, 1000, 5, 7},     {2, 1, 1000, 100, 100},
+    };
+    for (const Case& c : cases) {
+        v = GameValues{};
+        v.targetClass = c.targetClass, v.targetHealth = c.health, v.targetMaxHealth = c.maxHealth;
+        v.hitDamage = c.damage;
+        applyLowHealthBonus();
+        EXPECT_EQ(v.hitDamage, c.expected) << c.health << "/" << c.maxHealth;
+    }
+}
+
+TEST_F(AttackFiguresTest, BonusesSaturateInsteadOfOverflowing) {
+    v.targetClass = 1, v.hitDamage = std::numeric_limits<int32_t>::max();
+    applyLowHealthBonus();
+    EXPECT_EQ(v.hitDamage, std::numeric_limits<int32_t>::max());
+    v.ownMaxHealth = 1, v.targetMaxHealth = 5;
+    applyMaxHealthBonus();
+    EXPECT_EQ(v.hitDamage, std::numeric_limits<int32_t>::max());
+    composeCritLine();
+    EXPECT_NE(v.critLine.find("2147483647"), std::string::npos);
+}
+
+TEST_F(AttackFiguresTest, AttackAndHealTexts) {
+    struct Case {
+        int32_t damage, lifeSteal;
+        const char* attack;
+        const char* heal;
+    } cases[] = {
+        {105, 10, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 105 \xB5\xE3", "10.5"},
+        {123, 7, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 123 \xB5\xE3", "8.61"},
+        {-7, 0, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 -7 \xB5\xE3", "0"},
+        {0, 0, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 0 \xB5\xE3", "0"},
+        {2147483647, 2147483647,
+         "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 2147483647 \xB5\xE3",
+         "4.611686014132e+16"},
+    };
+    for (const Case& c : cases) {
+        v.hitDamage = c.damage, v.lifeStealPercent = c.lifeSteal;
+        composeAttackTexts();
+        EXPECT_EQ(v.attackText, c.attack);
+        EXPECT_EQ(v.healText, c.heal);
+    }
+}
+
+TEST_F(AttackFiguresTest, CritLineDoublesTheDamage) {
+    v.hitDamage = 57, v.critChancePercent = 25;
+    composeCritLine();
+    EXPECT_EQ(v.critLine, "\xD3\xD0 25% \xB8\xC5\xC2\xCA \xB1\xA9\xBB\xF7\xC9\xCB\xBA\xA6\xA3\xBA"
+                          "114 \xB5\xE3");
+    v = GameValues{};
+    composeCritLine();
+    EXPECT_EQ(v.critLine, "\xD3\xD0 0% \xB8\xC5\xC2\xCA \xB1\xA9\xBB\xF7\xC9\xCB\xBA\xA6\xA3\xBA"
+                          "0 \xB5\xE3");
+}
+
+} // namespace

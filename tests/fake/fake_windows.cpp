@@ -1,0 +1,567 @@
+// The fake operating system: the boundary's functions over the scripted world of fake::Os.
+#include "tests/fake/fake_windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <type_traits>
+
+namespace fake {
+
+namespace {
+
+Os* current = nullptr;
+
+// Unsigned numbers and handles in hex, signed numbers in decimal, texts quoted.
+template <typename T> std::string describe(T value) {
+    std::ostringstream out;
+    if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+        if (value == nullptr) return "null";
+        out << '"' << value << '"';
+    } else if constexpr (std::is_pointer_v<T>) {
+        if (value == nullptr) return "null";
+        out << "0x" << std::hex << std::uppercase << reinterpret_cast<uintptr_t>(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        out << value;
+    } else if constexpr (std::is_unsigned_v<T>) {
+        out << "0x" << std::hex << std::uppercase << static_cast<uint64_t>(value);
+    } else {
+        out << static_cast<int64_t>(value);
+    }
+    return out.str();
+}
+
+template <typename... Args> void record(const char* function, Args... args) {
+    std::string line = function;
+    line += '(';
+    bool first = true;
+    ((line += (first ? "" : ", ") + describe(args), first = false), ...);
+    line += ')';
+    os().calls.push_back(line);
+}
+
+// Like the real fields, a name that fills its field has no terminating zero.
+template <size_t N> void copyName(char (&field)[N], const std::string& name) {
+    std::memset(field, 0, N);
+    std::memcpy(field, name.data(), std::min(N, name.size()));
+}
+
+template <typename T> T* fakeObject(uintptr_t value) {
+    return reinterpret_cast<T*>(value);
+}
+
+const Process* findProcess(win::DWORD id) {
+    for (const Process& p : os().processes)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    CreatedWindow* w = os().window(window);
+    if (w == nullptr) return 0;
+    for (size_t i = 0; i < os().registeredClassNames.size(); ++i) {
+        if (os().registeredClassNames[i] == w->className && os().registeredClasses[i].lpfnWndProc != nullptr)
+            return os().registeredClasses[i].lpfnWndProc(window, message, wParam, lParam);
+    }
+    return 0;
+}
+
+} // namespace
+
+Os& os() {
+    if (current == nullptr) current = new Os();
+    return *current;
+}
+
+void reset() {
+    delete current;
+    current = new Os();
+}
+
+win::HANDLE Os::newHandle() {
+    nextHandle += 4;
+    return reinterpret_cast<win::HANDLE>(nextHandle);
+}
+
+Process& Os::addProcess(win::DWORD id, std::string imageName) {
+    processes.push_back(Process{id, std::move(imageName), {}, {}});
+    return processes.back();
+}
+
+Process& Os::process(win::DWORD id) {
+    for (Process& p : processes)
+        if (p.id == id) return p;
+    return addProcess(id, "");
+}
+
+void Os::mapMemory(win::DWORD id, uint32_t address, uint32_t size) {
+    process(id).memory[address] = std::vector<uint8_t>(size, 0);
+}
+
+namespace {
+
+uint8_t* locate(Process& p, uint32_t address, uint32_t size) {
+    auto it = p.memory.upper_bound(address);
+    if (it == p.memory.begin()) return nullptr;
+    --it;
+    const uint64_t offset = uint64_t{address} - it->first;
+    if (offset + size > it->second.size()) return nullptr;
+    return it->second.data() + offset;
+}
+
+} // namespace
+
+void Os::writeInt32(win::DWORD id, uint32_t address, int32_t value) {
+    Process& p = process(id);
+    uint8_t* at = locate(p, address, 4);
+    if (at == nullptr) {
+        mapMemory(id, address, 4);
+        at = locate(p, address, 4);
+    }
+    std::memcpy(at, &value, 4);
+}
+
+void Os::writeFloat(win::DWORD id, uint32_t address, float value) {
+    int32_t bits;
+    std::memcpy(&bits, &value, 4);
+    writeInt32(id, address, bits);
+}
+
+win::HWND Os::addTopLevelWindow(std::string className, std::string title, win::RECT rect) {
+    win::HWND handle = reinterpret_cast<win::HWND>(newHandle());
+    topLevelWindows.push_back(TopLevelWindow{handle, std::move(className), std::move(title), rect});
+    return handle;
+}
+
+CreatedWindow* Os::window(win::HWND handle) {
+    for (CreatedWindow& w : windows)
+        if (w.handle == handle) return &w;
+    return nullptr;
+}
+
+CreatedWindow* Os::windowWithTitle(const std::string& title) {
+    for (CreatedWindow& w : windows)
+        if (w.title == title) return &w;
+    return nullptr;
+}
+
+std::vector<std::string> Os::callsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0) found.push_back(c);
+    return found;
+}
+
+size_t Os::countCalls(const std::string& prefix) const {
+    return callsStartingWith(prefix).size();
+}
+
+} // namespace fake
+
+namespace win {
+
+using fake::copyName;
+using fake::os;
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
+    fake::record("CreateToolhelp32Snapshot", flags, processId);
+    if (os().snapshotsFail) return INVALID_HANDLE_VALUE;
+    fake::Os::Snapshot snapshot;
+    if (flags & TH32CS_SNAPPROCESS) {
+        for (const fake::Process& p : os().processes) {
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            entry.th32ProcessID = p.id;
+            copyName(entry.szExeFile, p.imageName);
+            snapshot.processes.push_back(entry);
+        }
+    }
+    if (flags & TH32CS_SNAPMODULE) {
+        // Process id 0 means the own process, which has no scripted modules.
+        const fake::Process* p = fake::findProcess(processId);
+        if (p == nullptr && processId != 0) return INVALID_HANDLE_VALUE;
+        for (const fake::Module& m : p != nullptr ? p->modules : std::vector<fake::Module>{}) {
+            MODULEENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            entry.th32ProcessID = processId;
+            entry.modBaseAddr = reinterpret_cast<BYTE*>(uintptr_t{m.base});
+            copyName(entry.szModule, m.name);
+            snapshot.modules.push_back(entry);
+        }
+    }
+    HANDLE handle = os().newHandle();
+    os().snapshots[handle] = snapshot;
+    os().openHandles.insert(handle);
+    return handle;
+}
+
+namespace {
+
+template <typename Entry>
+BOOL nextEntry(HANDLE snapshot, Entry* entry, bool first, std::vector<Entry> fake::Os::Snapshot::*list) {
+    auto it = os().snapshots.find(snapshot);
+    if (it == os().snapshots.end() || !os().openHandles.count(snapshot)) return FALSE;
+    // The real functions refuse an entry whose size field is wrong.
+    if (entry->dwSize != sizeof(Entry)) return FALSE;
+    fake::Os::Snapshot& s = it->second;
+    if (first) s.position = 0;
+    if (s.position >= (s.*list).size()) return FALSE;
+    *entry = (s.*list)[s.position++];
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
+    fake::record("Process32First", snapshot);
+    return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::processes);
+}
+
+BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry) {
+    fake::record("Process32Next", snapshot);
+    return nextEntry(snapshot, entry, false, &fake::Os::Snapshot::processes);
+}
+
+BOOL Module32First(HANDLE snapshot, MODULEENTRY32* entry) {
+    fake::record("Module32First", snapshot);
+    return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::modules);
+}
+
+BOOL Module32Next(HANDLE snapshot, MODULEENTRY32* entry) {
+    fake::record("Module32Next", snapshot);
+    return nextEntry(snapshot, entry, false, &fake::Os::Snapshot::modules);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    fake::record("CloseHandle", handle);
+    if (!os().openHandles.erase(handle)) return FALSE;
+    os().processHandles.erase(handle);
+    os().snapshots.erase(handle);
+    return TRUE;
+}
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
+    fake::record("OpenProcess", desiredAccess, inheritHandle, processId);
+    if (processId == 0) return nullptr;
+    if (processId != os().ownProcessId && fake::findProcess(processId) == nullptr) return nullptr;
+    HANDLE handle = os().newHandle();
+    os().processHandles[handle] = processId;
+    os().openHandles.insert(handle);
+    return handle;
+}
+
+BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintptr_t size,
+                       uintptr_t* bytesRead) {
+    fake::record("ReadProcessMemory", process, address, size, bytesRead);
+    auto it = os().processHandles.find(process);
+    if (it == os().processHandles.end()) return FALSE;
+    const uintptr_t where = reinterpret_cast<uintptr_t>(address);
+    // The low 64 KiB of an address space are never mapped.
+    if (where < 0x10000 || where > 0xFFFFFFFFu) return FALSE;
+    const uint8_t* source =
+        fake::locate(os().process(it->second), static_cast<uint32_t>(where), static_cast<uint32_t>(size));
+    if (source == nullptr) return FALSE;
+    std::memcpy(buffer, source, size);
+    if (bytesRead != nullptr) *bytesRead = size;
+    return TRUE;
+}
+
+DWORD GetCurrentProcessId() {
+    fake::record("GetCurrentProcessId");
+    return os().ownProcessId;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    fake::record("TerminateProcess", process, exitCode);
+    auto it = os().processHandles.find(process);
+    if (it == os().processHandles.end() || os().terminationRefused) return FALSE;
+    if (it->second == os().ownProcessId) throw fake::ProcessTerminated{exitCode};
+    return TRUE;
+}
+
+HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE start, void* parameter,
+                    DWORD creationFlags, DWORD* threadId) {
+    fake::record("CreateThread", security, stackSize, parameter, creationFlags, threadId);
+    os().threads.push_back(
+        fake::ThreadStart{start, parameter, stackSize, creationFlags, security != nullptr});
+    return os().newHandle(); // not tracked: the program neither keeps nor closes it
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+    fake::record("GetLocalTime");
+    *time = os().localTime;
+}
+
+int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
+                       DWORD milliseconds) {
+    fake::record("MessageBoxTimeoutA", owner, text, caption, type, languageId, milliseconds);
+    os().messageBoxes.push_back(fake::MessageBoxShown{owner, text ? text : "", caption ? caption : "", type,
+                                                      languageId, milliseconds});
+    return 1;
+}
+
+HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName) {
+    fake::record("FindWindowExA", parent, childAfter, className, windowName);
+    for (const fake::TopLevelWindow& w : os().topLevelWindows) {
+        if ((className == nullptr || w.className == className) &&
+            (windowName == nullptr || w.title == windowName))
+            return w.handle;
+    }
+    return nullptr;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    fake::record("GetWindowRect", window);
+    for (const fake::TopLevelWindow& w : os().topLevelWindows) {
+        if (w.handle == window) {
+            *rect = w.rect;
+            return TRUE;
+        }
+    }
+    if (const fake::CreatedWindow* w = os().window(window); w != nullptr && !w->destroyed) {
+        *rect = RECT{w->x, w->y, w->x + w->width, w->y + w->height};
+        return TRUE;
+    }
+    return FALSE;
+}
+
+WORD RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    fake::record("RegisterClassExA", windowClass->lpszClassName);
+    const std::string name = windowClass->lpszClassName ? windowClass->lpszClassName : "";
+    if (std::find(os().registeredClassNames.begin(), os().registeredClassNames.end(), name) !=
+        os().registeredClassNames.end())
+        return 0;
+    os().registeredClasses.push_back(*windowClass);
+    os().registeredClassNames.push_back(name);
+    return static_cast<WORD>(os().registeredClasses.size());
+}
+
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+    fake::record("CreateWindowExA", exStyle, className, windowName, style, x, y, width, height, parent, menu,
+                 instance, param);
+    HWND handle = reinterpret_cast<HWND>(os().newHandle());
+    os().windows.push_back(fake::CreatedWindow{handle, exStyle, className ? className : "",
+                                               windowName ? windowName : "", style, x, y, width, height,
+                                               parent, reinterpret_cast<uintptr_t>(menu)});
+    return handle;
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    fake::record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr) return FALSE;
+    if (!(flags & SWP_NOMOVE)) w->x = x, w->y = y;
+    if (!(flags & SWP_NOSIZE)) w->width = cx, w->height = cy;
+    return TRUE;
+}
+
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+    fake::record("SetWindowLongA", window, index, static_cast<DWORD>(value));
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || index != GWL_EXSTYLE) return 0;
+    const LONG previous = static_cast<LONG>(w->exStyle);
+    w->exStyle = static_cast<DWORD>(value);
+    return previous;
+}
+
+BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWORD flags) {
+    fake::record("SetLayeredWindowAttributes", window, colourKey, alpha, flags);
+    return os().window(window) != nullptr;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    fake::record("ShowWindow", window, command);
+    return FALSE;
+}
+
+BOOL UpdateWindow(HWND window) {
+    fake::record("UpdateWindow", window);
+    return os().window(window) != nullptr;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    fake::record("DefWindowProcA", window, message, wParam, lParam);
+    if (message == WM_CLOSE) DestroyWindow(window);
+    return 0;
+}
+
+void PostQuitMessage(int exitCode) {
+    fake::record("PostQuitMessage", exitCode);
+    ++os().quitPosts;
+    MSG quit{};
+    quit.message = WM_QUIT;
+    quit.wParam = static_cast<WPARAM>(exitCode);
+    os().messageQueue.push_back(quit);
+}
+
+BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+    fake::record("GetMessageA", window, filterMin, filterMax);
+    if (os().messageQueue.empty()) {
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        return 0;
+    }
+    *msg = os().messageQueue.front();
+    os().messageQueue.pop_front();
+    return msg->message == WM_QUIT ? 0 : 1;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    fake::record("TranslateMessage", msg->message);
+    return FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    fake::record("DispatchMessageA", msg->hwnd, msg->message);
+    return fake::callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+int GetSystemMetrics(int index) {
+    fake::record("GetSystemMetrics", index);
+    if (index == SM_CXSCREEN) return os().screenWidth;
+    if (index == SM_CYSCREEN) return os().screenHeight;
+    return 0;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    fake::record("SendMessageA", window, message, wParam, lParam);
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr) return 0;
+    if (message == BM_GETCHECK) return static_cast<LRESULT>(w->checkState);
+    if (message == BM_SETCHECK) w->checkState = wParam;
+    return 0;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    fake::record("EnableWindow", window, enable);
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr) return FALSE;
+    const bool wasDisabled = !w->enabled;
+    w->enabled = enable != FALSE;
+    return wasDisabled;
+}
+
+BOOL DestroyWindow(HWND window) {
+    fake::record("DestroyWindow", window);
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return FALSE;
+    w->destroyed = true;
+    fake::callWindowProc(window, WM_DESTROY, 0, 0);
+    return TRUE;
+}
+
+BOOL IsChild(HWND parent, HWND window) {
+    fake::record("IsChild", parent, window);
+    for (const fake::CreatedWindow* w = os().window(window); w != nullptr && w->parent != nullptr;
+         w = os().window(w->parent)) {
+        if (w->parent == parent) return TRUE;
+    }
+    return FALSE;
+}
+
+int16_t GetKeyState(int virtualKey) {
+    fake::record("GetKeyState", virtualKey);
+    return os().keysDown.count(virtualKey) ? static_cast<int16_t>(-128) : 0;
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t resourceId) {
+    fake::record("LoadCursorA", instance, resourceId);
+    return fake::fakeObject<void>(0xC0C0);
+}
+
+HGDIOBJ GetStockObject(int object) {
+    fake::record("GetStockObject", object);
+    return fake::fakeObject<void>(0x5700 + static_cast<uintptr_t>(object));
+}
+
+HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
+    fake::record("DwmExtendFrameIntoClientArea", window, margins->cxLeftWidth, margins->cxRightWidth,
+                 margins->cyTopHeight, margins->cyBottomHeight);
+    return 0;
+}
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+    fake::record("Direct3DCreate9", sdkVersion);
+    return os().direct3dMissing ? nullptr : fake::fakeObject<IDirect3D9>(0xD3D9);
+}
+
+HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
+                                DWORD behaviourFlags, D3DPRESENT_PARAMETERS* parameters,
+                                IDirect3DDevice9** device) {
+    fake::record("IDirect3D9_CreateDevice", direct3d, adapter, deviceType, focusWindow, behaviourFlags);
+    os().presentParameters.push_back(*parameters);
+    if (os().deviceCreationFails) return static_cast<HRESULT>(0x8876086C);
+    *device = fake::fakeObject<IDirect3DDevice9>(0xDE7);
+    return 0;
+}
+
+HRESULT IDirect3DDevice9_SetRenderState(IDirect3DDevice9* device, DWORD state, DWORD value) {
+    fake::record("SetRenderState", device, state, value);
+    return 0;
+}
+
+HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const void* rects, DWORD flags,
+                               D3DCOLOR colour, float z, DWORD stencil) {
+    fake::record("Clear", device, rectCount, rects, flags, colour, z, stencil);
+    return 0;
+}
+
+HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device) {
+    fake::record("BeginScene", device);
+    return 0;
+}
+
+HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device) {
+    fake::record("EndScene", device);
+    return 0;
+}
+
+HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                                 HWND overrideWindow, const void* dirtyRegion) {
+    fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
+    return 0;
+}
+
+HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
+    fake::record("D3DXCreateLine", device);
+    *line = fake::fakeObject<ID3DXLine>(0x11E);
+    return 0;
+}
+
+HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+                        BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
+                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font) {
+    fake::record("D3DXCreateFontA", device);
+    os().fonts.push_back(fake::FontCreation{height, width, weight, mipLevels, italic, charSet,
+                                            outputPrecision, quality, pitchAndFamily,
+                                            faceName ? faceName : ""});
+    *font = fake::fakeObject<ID3DXFont>(0xF0);
+    return 0;
+}
+
+HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
+    fake::record("D3DXCreateSprite", device);
+    *sprite = fake::fakeObject<ID3DXSprite>(0x5B);
+    return 0;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                          IDirect3DTexture9** texture) {
+    fake::record("D3DXCreateTextureFromFileInMemory", device, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    os().textures.emplace_back(bytes, bytes + size);
+    *texture = fake::fakeObject<IDirect3DTexture9>(0x7E0 + os().textures.size());
+    return 0;
+}
+
+INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
+                        DWORD format, D3DCOLOR colour) {
+    fake::record("DrawTextA", font);
+    os().textDraws.push_back(
+        fake::TextDraw{text ? text : "", *rect, colour, count, format, sprite != nullptr});
+    return 13;
+}
+
+} // namespace win

@@ -1,0 +1,165 @@
+// Pointer chains and the statistics read along them.
+#include "figures/game_values.h"
+
+#include <cmath>
+
+#include "gameaccess/process_lookup.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class GameValuesTest : public ProgramTest {
+  protected:
+    void attachTo(uint32_t base = gameBase) {
+        gameAttachment.gameProcessId = gamePid;
+        gameAttachment.gameModuleBase = base;
+        gameAttachment.playerRoot = base + 0x22F3564;
+        gameAttachment.clockAddress = base + 0x16A4698;
+    }
+};
+
+TEST_F(GameValuesTest, ReadsEveryStatisticAlongItsChain) {
+    GameScenario s;
+    s.lifeSteal = 12.9f, s.targetArmour = 47.9f, s.targetStatAt20 = 31, s.targetStatAt10 = 62;
+    s.marker = 0.833f, s.targetHealth = 801.5f, s.targetMaxHealth = 1501, s.targetStatAt28 = 325;
+    s.attackDamage = 163.7f, s.armourPenFlat = 10, s.armourPenPercent = 35, s.ownMaxHealth = -2.7f;
+    s.critChance = 25;
+    installGame(s);
+    attachTo();
+    readGameValues();
+    const GameValues& v = gameValues;
+    EXPECT_EQ(v.lifeStealPercent, 12);
+    EXPECT_EQ(v.targetArmour, 47);
+    EXPECT_EQ(v.targetStatAt20, 31);
+    EXPECT_EQ(v.targetStatAt10, 62);
+    EXPECT_EQ(v.markerValue, 0.833f); // kept as the float itself
+    EXPECT_EQ(v.targetHealth, 801);
+    EXPECT_EQ(v.targetMaxHealth, 1501);
+    EXPECT_EQ(v.targetStatAt28, 325);
+    EXPECT_EQ(v.attackDamage, 163);
+    EXPECT_EQ(v.armourPenFlat, 10);
+    EXPECT_EQ(v.armourPenPercent, 35);
+    EXPECT_EQ(v.ownMaxHealth, -2);
+    EXPECT_EQ(v.critChancePercent, 0) << "read only by readCritChance";
+    readCritChance();
+    EXPECT_EQ(v.critChancePercent, 25);
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(GameValuesTest, ReadsInTableOrderWithoutCaching) {
+    installGame(GameScenario{});
+    attachTo();
+    readGameValues();
+    // Final float reads, in order, identify the rows: every chain starts again at its root.
+    std::vector<std::string> reads = os().callsStartingWith("ReadProcessMemory");
+    auto readsAt = [&](uint32_t address) {
+        char text[32];
+        std::snprintf(text, sizeof text, ", 0x%X, ", address);
+        size_t n = 0;
+        for (const std::string& r : reads)
+            n += r.find(text) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(readsAt(gameBase + 0x22F3564), 11u); // the player pointer, once per player row
+    EXPECT_EQ(readsAt(gameBase + 0x2F689B0), 1u);
+    const uint32_t finals[] = {0x10003040, 0x10007008, 0x10007020, 0x10007010, 0x1000D018, 0x1000808C,
+                               0x10008090, 0x10007028, 0x10003010, 0x10003058, 0x1000305C, 0x1000509C};
+    size_t position = 0;
+    for (uint32_t address : finals) {
+        char text[32];
+        std::snprintf(text, sizeof text, ", 0x%X, ", address);
+        while (position < reads.size() && reads[position].find(text) == std::string::npos)
+            ++position;
+        EXPECT_LT(position, reads.size()) << std::hex << address << " not read in order";
+    }
+    // One module lookup per refresh, for the marker.
+    EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0x8"), 1u);
+}
+
+TEST_F(GameValuesTest, NoTargetZeroesTheTargetRowsOnly) {
+    GameScenario s;
+    s.targetPresent = false;
+    installGame(s);
+    attachTo();
+    gameValues.targetArmour = 99; // stale values are overwritten
+    readGameValues();
+    const GameValues& v = gameValues;
+    EXPECT_EQ(v.targetArmour, 0);
+    EXPECT_EQ(v.targetStatAt20, 0);
+    EXPECT_EQ(v.targetStatAt10, 0);
+    EXPECT_EQ(v.targetHealth, 0);
+    EXPECT_EQ(v.targetMaxHealth, 0);
+    EXPECT_EQ(v.targetStatAt28, 0);
+    EXPECT_EQ(v.attackDamage, 100);
+    EXPECT_EQ(v.markerValue, 0.5f);
+}
+
+TEST_F(GameValuesTest, NullPlayerPointerZeroesPlayerRowsButNotTheMarker) {
+    installGame(GameScenario{});
+    os().writeInt32(gamePid, gameBase + 0x22F3564, 0);
+    attachTo();
+    readGameValues();
+    EXPECT_EQ(gameValues.attackDamage, 0);
+    EXPECT_EQ(gameValues.ownMaxHealth, 0);
+    EXPECT_EQ(gameValues.targetArmour, 0);
+    EXPECT_EQ(gameValues.markerValue, 0.5f);
+}
+
+TEST_F(GameValuesTest, MarkerRootComesFromAFreshModuleLookup) {
+    installGame(GameScenario{});
+    attachTo();
+    // The attach-time base is not what the marker uses.
+    gameAttachment.gameModuleBase = 0;
+    readGameValues();
+    EXPECT_EQ(gameValues.markerValue, 0.5f);
+
+    // Without the module the chain starts at the bare offset, which is unreadable here.
+    os().process(gamePid).modules.clear();
+    readGameValues();
+    EXPECT_EQ(gameValues.markerValue, 0.0f);
+}
+
+TEST_F(GameValuesTest, ChainLinksWrapModulo2To32) {
+    os().addProcess(gamePid, "League of Legends.exe");
+    gameAttachment.gameProcessId = gamePid;
+    // A pointer with the high bit set plus an offset wraps around: 0xFFFFFFF0 + 0x30010 is 0x30000.
+    os().writeInt32(gamePid, 0x20000, static_cast<int32_t>(0xFFFFFFF0u));
+    os().writeInt32(gamePid, 0x30000, 0x40000);
+    os().writeFloat(gamePid, 0x40008, 12.5f);
+    EXPECT_EQ(walkChain(0x20000, {"30010", "8"}), 12.5f);
+}
+
+TEST_F(GameValuesTest, BrokenChainEndsInZero) {
+    installGame(GameScenario{});
+    gameAttachment.gameProcessId = gamePid;
+    EXPECT_EQ(walkChain(0x12345678, {"2C", "4", "10", "40"}), 0.0f);
+    gameAttachment.gameProcessId = 0;
+    EXPECT_EQ(walkChain(gameBase + 0x22F3564, {"2C", "4", "10", "40"}), 0.0f);
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(GameValuesTest, UnusualFloatsGiveDefinedStatistics) {
+    struct Case {
+        float stored;
+        int32_t expected;
+    } cases[] = {
+        {std::nanf(""), 0},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<int32_t>::max()},
+        {-std::numeric_limits<float>::infinity(), std::numeric_limits<int32_t>::min()},
+        {3e9f, std::numeric_limits<int32_t>::max()},
+        {-3e9f, std::numeric_limits<int32_t>::min()},
+        {std::numeric_limits<float>::denorm_min(), 0},
+        {-0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        GameScenario s;
+        s.targetArmour = c.stored;
+        resetProgramState();
+        installGame(s);
+        attachTo();
+        readGameValues();
+        EXPECT_EQ(gameValues.targetArmour, c.expected) << c.stored;
+    }
+}
+
+} // namespace

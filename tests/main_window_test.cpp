@@ -1,0 +1,152 @@
+// The main window: geometry, controls, the button, closing, and Esc before and after an attach.
+#include "app/main_window.h"
+
+#include "app/attach.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class MainWindowTest : public ProgramTest {
+  protected:
+    const fake::CreatedWindow& control(const char* captionBytes) {
+        const fake::CreatedWindow* w = os().windowWithTitle(captionBytes);
+        EXPECT_NE(w, nullptr) << captionBytes;
+        static fake::CreatedWindow none{};
+        return w != nullptr ? *w : none;
+    }
+    win::MSG message(win::HWND window, win::UINT id, win::WPARAM wParam) {
+        win::MSG m{};
+        m.hwnd = window, m.message = id, m.wParam = wParam;
+        return m;
+    }
+};
+
+const char* const groupCaption = "\xCC\xEC\xB8\xB3\xD1\xA1\xD4\xF1";                    // 天赋选择
+const char* const maxHealthCaption = "\xBF\xB3\xB5\xB9";                                // 砍倒
+const char* const lowHealthCaption = "\xD6\xC2\xC3\xFC\xD2\xBB\xBB\xF7";                // 致命一击
+const char* const noTalentCaption = "\xC3\xBB\xB4\xF8\xD2\xD4\xC9\xCF\xCC\xEC\xB8\xB3"; // 没带以上天赋
+const char* const buttonCaption = "\xB3\xF5\xCA\xBC\xBB\xAF";                           // 初始化
+
+TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
+    os().screenWidth = 1281, os().screenHeight = 1024;
+    win::HWND main = createMainWindow();
+    const fake::CreatedWindow& w = *os().window(main);
+    EXPECT_EQ(w.title, "By\xA3\xBATarvo");
+    EXPECT_EQ(w.x, (1281 - 141) / 2);
+    EXPECT_EQ(w.y, (1024 - 253) / 2);
+    EXPECT_EQ(w.width, 141);
+    EXPECT_EQ(w.height, 253);
+    EXPECT_EQ(w.style & 0x00C00000u, 0x00C00000u) << "title bar";
+    EXPECT_NE(w.style & win::WS_SYSMENU, 0u) << "close button";
+    EXPECT_EQ(w.style & (0x00040000u | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX), 0u)
+        << "no sizing border, no minimise or maximise";
+    EXPECT_EQ(w.exStyle & win::WS_EX_TOPMOST, 0u);
+    EXPECT_EQ(w.parent, nullptr);
+
+    struct Expected {
+        const char* caption;
+        win::DWORD kind;
+        bool inGroup;
+        int x, y, width, height;
+    } controls[] = {
+        {groupCaption, win::BS_GROUPBOX, false, 0, 0, 136, 88},
+        {maxHealthCaption, win::BS_AUTORADIOBUTTON, true, 8, 12, 96, 24},
+        {lowHealthCaption, win::BS_AUTORADIOBUTTON, true, 8, 32, 72, 32},
+        {noTalentCaption, win::BS_AUTORADIOBUTTON, true, 8, 64, 112, 16},
+        {buttonCaption, win::BS_PUSHBUTTON, false, 0, 176, 136, 48},
+    };
+    const win::HWND group = control(groupCaption).handle;
+    for (const Expected& e : controls) {
+        const fake::CreatedWindow& c = control(e.caption);
+        EXPECT_EQ(c.className, "Button");
+        EXPECT_EQ(c.style & 0x0F, e.kind) << e.caption;
+        EXPECT_NE(c.style & win::WS_CHILD, 0u);
+        EXPECT_NE(c.style & win::WS_VISIBLE, 0u);
+        EXPECT_EQ(c.parent, e.inGroup ? group : main) << e.caption;
+        EXPECT_EQ(c.x, e.x);
+        EXPECT_EQ(c.y, e.y);
+        EXPECT_EQ(c.width, e.width);
+        EXPECT_EQ(c.height, e.height);
+        EXPECT_TRUE(c.enabled);
+    }
+    // One radio group, "砍倒" checked; the push button is not a default button.
+    EXPECT_NE(control(maxHealthCaption).style & win::WS_GROUP, 0u);
+    EXPECT_EQ(control(lowHealthCaption).style & win::WS_GROUP, 0u);
+    EXPECT_EQ(control(noTalentCaption).style & win::WS_GROUP, 0u);
+    EXPECT_EQ(control(maxHealthCaption).checkState, win::BST_CHECKED);
+    EXPECT_EQ(control(lowHealthCaption).checkState, 0u);
+    EXPECT_EQ(talentRadios.maxHealthBonus, control(maxHealthCaption).handle);
+    EXPECT_EQ(talentRadios.lowHealthBonus, control(lowHealthCaption).handle);
+    EXPECT_EQ(talentRadios.noTalent, control(noTalentCaption).handle);
+    EXPECT_EQ(control(buttonCaption).menu, ATTACH_BUTTON_ID);
+}
+
+TEST_F(MainWindowTest, ButtonClickRunsTheAttach) {
+    win::HWND main = createMainWindow();
+    const win::WPARAM clicked = ATTACH_BUTTON_ID | (win::WPARAM{win::BN_CLICKED} << 16);
+    mainWindowProc(main, win::WM_COMMAND, clicked, 0);
+    EXPECT_EQ(os().messageBoxes.size(), 1u) << "no game: the timed message";
+    mainWindowProc(main, win::WM_COMMAND, 2 | (win::WPARAM{win::BN_CLICKED} << 16), 0);
+    mainWindowProc(main, win::WM_COMMAND, ATTACH_BUTTON_ID | (win::WPARAM{5} << 16), 0);
+    EXPECT_EQ(os().messageBoxes.size(), 1u) << "other commands do nothing";
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithZero) {
+    createMainWindow();
+    os().messageQueue.push_back(message(mainWindow, win::WM_CLOSE, 0));
+    try {
+        runMainLoop();
+        FAIL() << "the loop ended without terminating";
+    } catch (const fake::ProcessTerminated& ended) {
+        EXPECT_EQ(ended.exitCode, 0u);
+    }
+}
+
+TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
+    struct Case {
+        int modifier; // 0: none
+        bool onControl;
+        bool closes;
+    } cases[] = {
+        {0, false, true},
+        {0, true, true},
+        {win::VK_CONTROL, false, false},
+        {win::VK_SHIFT, true, false},
+        {win::VK_MENU, false, false},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        createMainWindow();
+        if (c.modifier != 0) os().keysDown.insert(c.modifier);
+        const win::HWND target = c.onControl ? talentRadios.lowHealthBonus : mainWindow;
+        os().messageQueue.push_back(message(target, win::WM_KEYDOWN, win::VK_ESCAPE));
+        bool ended = false;
+        try {
+            runMainLoop();
+        } catch (const fake::ProcessTerminated&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, c.closes) << c.modifier << " " << c.onControl;
+    }
+}
+
+TEST_F(MainWindowTest, EscapeOutsideTheMainWindowDoesNothing) {
+    createMainWindow();
+    win::HWND other =
+        win::CreateWindowExA(0, "Other", "o", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    os().messageQueue.push_back(message(other, win::WM_KEYDOWN, win::VK_ESCAPE));
+    EXPECT_NO_THROW(runMainLoop());
+}
+
+TEST_F(MainWindowTest, EscapeAfterAnAttachDoesNothing) {
+    installGame(GameScenario{});
+    createMainWindow();
+    // Once attached the click handler sits in the overlay's message loop, which has no Esc handling.
+    os().messageQueue.push_back(message(mainWindow, win::WM_KEYDOWN, win::VK_ESCAPE));
+    mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID, 0);
+    EXPECT_TRUE(attachedToGame);
+    EXPECT_FALSE(os().window(mainWindow)->destroyed);
+    EXPECT_EQ(os().countCalls("DestroyWindow"), 0u);
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// The overlay window, its Direct3D device and resources, the render loop and the text panel.
+#include <cstring>
+
+#include "figures/game_values.h"
+#include "gameaccess/game_client.h"
+#include "overlay/overlay_window.h"
+#include "overlay/panel_images.h"
+#include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "tests/test_support.h"
+
+namespace {
+
+int framesRun = 0;
+void countingFrame() {
+    ++framesRun;
+}
+
+class OverlayTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        framesRun = 0;
+    }
+};
+
+TEST(ToOverlayColour, SwapsRedAndBlueAndSetsAlpha) {
+    EXPECT_EQ(toOverlayColour(0x00123456, 0, false), 0xFF563412u);
+    EXPECT_EQ(toOverlayColour(0x00123456, 0x80, true), 0x80563412u);
+    EXPECT_EQ(toOverlayColour(0xAB123456, 0x80, false), 0xFF563412u); // the top byte never reaches the result
+    EXPECT_EQ(toOverlayColour(0x0080E000, 0, false), 0xFF00E080u);
+}
+
+TEST_F(OverlayTest, TextPanelDrawsFourLinesInOrder) {
+    overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+    gameValues.dayLine = "a", gameValues.clockLine = "b", gameValues.attackText = "c";
+    gameValues.healText = "d", gameValues.critLine = "e";
+    drawTextPanel();
+    struct Expected {
+        std::string text;
+        win::RECT box;
+        uint32_t colour;
+    } expected[] = {
+        {"a", {1, 50, 501, 150}, 0xFF00FF00},
+        {"b", {1, 100, 501, 200}, 0xFF0000FF},
+        {"c \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA d \xB5\xE3", {1, 150, 501, 250}, 0xFFFF0000},
+        {"e", {1, 200, 501, 300}, 0xFF00E080},
+    };
+    ASSERT_EQ(os().textDraws.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const fake::TextDraw& draw = os().textDraws[i];
+        EXPECT_EQ(draw.text, expected[i].text) << i;
+        EXPECT_EQ(draw.box.left, expected[i].box.left) << i;
+        EXPECT_EQ(draw.box.top, expected[i].box.top) << i;
+        EXPECT_EQ(draw.box.right, expected[i].box.right) << i;
+        EXPECT_EQ(draw.box.bottom, expected[i].box.bottom) << i;
+        EXPECT_EQ(draw.colour, expected[i].colour) << i;
+        EXPECT_EQ(draw.count, -1);
+        EXPECT_EQ(draw.format, 0u);
+        EXPECT_FALSE(draw.withSprite);
+    }
+    EXPECT_EQ(os().calls.front(), "DrawTextA(0xF0)");
+}
+
+TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
+    drawTextPanel();
+    ASSERT_EQ(os().textDraws.size(), 4u);
+    EXPECT_EQ(os().textDraws[0].text, "");
+    EXPECT_EQ(os().textDraws[2].text, " \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA  \xB5\xE3");
+}
+
+TEST_F(OverlayTest, MeasuresTheGameWindowsOuterSize) {
+    gameAttachment.gameWindow =
+        os().addTopLevelWindow("RiotWindowClass", "t", win::RECT{200, 100, 1480, 820});
+    measureGameWindow();
+    EXPECT_EQ(overlayWidth, 1280);
+    EXPECT_EQ(overlayHeight, 720);
+    EXPECT_EQ(os().countCalls("GetWindowRect"), 2u);
+
+    gameAttachment.gameWindow = nullptr; // not a window: 0 x 0
+    measureGameWindow();
+    EXPECT_EQ(overlayWidth, 0);
+    EXPECT_EQ(overlayHeight, 0);
+}
+
+TEST_F(OverlayTest, MeasuringExtremeRectanglesSaturates) {
+    gameAttachment.gameWindow =
+        os().addTopLevelWindow("c", "t", win::RECT{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647});
+    measureGameWindow();
+    EXPECT_EQ(overlayWidth, 2147483647);
+    EXPECT_EQ(overlayHeight, 2147483647);
+}
+
+TEST_F(OverlayTest, CreatesTheOverlayWindowWithItsStylesInOrder) {
+    win::HWND created = nullptr;
+    win::IDirect3DDevice9* device = createOverlay(1280, 720, countingFrame, &created);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created, os().windows.front().handle);
+    EXPECT_NE(device, nullptr);
+
+    ASSERT_EQ(os().registeredClasses.size(), 1u);
+    const win::WNDCLASSEXA& c = os().registeredClasses.front();
+    EXPECT_EQ(c.cbSize, 48u);
+    EXPECT_EQ(c.style, 0x000Bu);
+    EXPECT_EQ(c.lpfnWndProc, overlayWindowProc);
+    EXPECT_EQ(c.cbClsExtra, 0);
+    EXPECT_EQ(c.cbWndExtra, 0);
+    EXPECT_EQ(c.hInstance, nullptr);
+    EXPECT_EQ(c.hIcon, nullptr);
+    EXPECT_EQ(c.hIconSm, nullptr);
+    EXPECT_EQ(c.hCursor, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c.hbrBackground), 16u);
+    EXPECT_EQ(c.lpszMenuName, nullptr);
+    EXPECT_STREQ(c.lpszClassName, "VORUZA");
+
+    std::vector<std::string> windowCalls;
+    for (const std::string& call : os().calls) {
+        if (call.rfind("Direct3DCreate9", 0) == 0) break;
+        windowCalls.push_back(call);
+    }
+    const std::string w = "0x1004";
+    EXPECT_EQ(windowCalls,
+              (std::vector<std::string>{
+                  "RegisterClassExA(\"VORUZA\")",
+                  "CreateWindowExA(0x40080, \"VORUZA\", \"VORUZA\", 0x820B0000, 0, 0, 1280, 720, null, "
+                  "null, null, null)",
+                  "SetWindowPos(" + w + ", 0xFFFFFFFFFFFFFFFF, 100, 100, 1280, 720, 0x13)",
+                  "SetWindowLongA(" + w + ", -20, 0x900A8)",
+                  "SetLayeredWindowAttributes(" + w + ", 0x0, 0xFF, 0x2)",
+                  "ShowWindow(" + w + ", 1)",
+                  "UpdateWindow(" + w + ")",
+                  "DwmExtendFrameIntoClientArea(" + w + ", 0, 0, 1280, 720)",
+              }));
+    const fake::CreatedWindow& overlay = os().windows.front();
+    EXPECT_EQ(overlay.exStyle, 0x000900A8u);
+    EXPECT_EQ(overlay.x, 0);
+    EXPECT_EQ(overlay.y, 0);
+    EXPECT_EQ(overlay.width, 1280);
+    EXPECT_EQ(overlay.height, 720);
+}
+
+TEST_F(OverlayTest, DeviceAndResourcesAreCreatedBeforeTheThread) {
+    win::HWND created = nullptr;
+    createOverlay(800, 600, countingFrame, &created);
+    ASSERT_EQ(os().presentParameters.size(), 1u);
+    const win::D3DPRESENT_PARAMETERS& p = os().presentParameters.front();
+    win::D3DPRESENT_PARAMETERS expected{};
+    expected.BackBufferFormat = 21;
+    expected.SwapEffect = 1;
+    expected.Windowed = 1;
+    expected.PresentationInterval = 1;
+    EXPECT_EQ(std::memcmp(&p, &expected, sizeof p), 0);
+
+    std::vector<std::string> order;
+    for (const std::string& call : os().calls) {
+        const std::string name = call.substr(0, call.find('('));
+        if (name.rfind("D3D", 0) == 0 || name.rfind("IDirect3D", 0) == 0 || name == "Direct3DCreate9" ||
+            name == "CreateThread")
+            order.push_back(call);
+    }
+    const std::string focus = "0x1004";
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "Direct3DCreate9(0x20)",
+                         "IDirect3D9_CreateDevice(0xD3D9, 0x0, 0x1, " + focus + ", 0x20)",
+                         "D3DXCreateLine(0xDE7)",
+                         "D3DXCreateFontA(0xDE7)",
+                         "D3DXCreateSprite(0xDE7)",
+                         "D3DXCreateTextureFromFileInMemory(0xDE7, 0xD4D)",
+                         "D3DXCreateTextureFromFileInMemory(0xDE7, 0xA43)",
+                         order.back(),
+                     }));
+    EXPECT_EQ(order.back().rfind("CreateThread(null, 0x0, ", 0), 0u);
+
+    ASSERT_EQ(os().fonts.size(), 1u);
+    const fake::FontCreation& font = os().fonts.front();
+    EXPECT_EQ(font.height, 13);
+    EXPECT_EQ(font.width, 0u);
+    EXPECT_EQ(font.weight, 9u);
+    EXPECT_EQ(font.mipLevels, 0u);
+    EXPECT_EQ(font.italic, 0);
+    EXPECT_EQ(font.charSet, 5u);
+    EXPECT_EQ(font.outputPrecision, 0u);
+    EXPECT_EQ(font.quality, 4u);
+    EXPECT_EQ(font.pitchAndFamily, 0u);
+    EXPECT_EQ(font.faceName, "Verdana");
+
+    ASSERT_EQ(os().textures.size(), 2u);
+    EXPECT_EQ(os().textures[0], std::vector<uint8_t>(whitePanelImage.bytes, whitePanelImage.bytes + 3405));
+    EXPECT_EQ(os().textures[1], std::vector<uint8_t>(darkPanelImage.bytes, darkPanelImage.bytes + 2627));
+
+    ASSERT_EQ(os().threads.size(), 1u);
+    EXPECT_EQ(os().threads[0].start, renderLoop);
+    EXPECT_EQ(os().threads[0].parameter, reinterpret_cast<void*>(&countingFrame));
+    EXPECT_EQ(os().threads[0].creationFlags, 0u);
+    EXPECT_FALSE(os().threads[0].withSecurity);
+}
+
+TEST_F(OverlayTest, NoDeviceMeansNoResourcesAndNoThread) {
+    for (bool noRuntime : {true, false}) {
+        resetProgramState();
+        os().direct3dMissing = noRuntime;
+        os().deviceCreationFails = !noRuntime;
+        win::HWND created = nullptr;
+        EXPECT_EQ(createOverlay(800, 600, countingFrame, &created), nullptr);
+        EXPECT_NE(created, nullptr);
+        EXPECT_EQ(os().countCalls("D3DX"), 0u);
+        EXPECT_TRUE(os().threads.empty());
+        EXPECT_EQ(os().countCalls("IDirect3D9_CreateDevice"), noRuntime ? 0u : 1u);
+    }
+}
+
+TEST_F(OverlayTest, RenderLoopSetsItsStatesAndEndsWithoutARoutine) {
+    overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(0xDE7);
+    EXPECT_EQ(renderLoop(nullptr), 0u);
+    EXPECT_EQ(os().calls,
+              (std::vector<std::string>{"SetRenderState(0xDE7, 0x7, 0x0)", "SetRenderState(0xDE7, 0x89, 0x0)",
+                                        "SetRenderState(0xDE7, 0x16, 0x1)"}));
+    EXPECT_EQ(framesRun, 0);
+}
+
+TEST_F(OverlayTest, OneFrameClearsOpensRefreshesClosesAndPresents) {
+    overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(0xDE7);
+    renderFrame(countingFrame);
+    EXPECT_EQ(framesRun, 1);
+    EXPECT_EQ(os().calls,
+              (std::vector<std::string>{"Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)", "BeginScene(0xDE7)",
+                                        "EndScene(0xDE7)", "Present(0xDE7, null, null, null, null)"}));
+}
+
+TEST_F(OverlayTest, WindowProcedurePostsQuitOnDestroyOnly) {
+    win::HWND w = reinterpret_cast<win::HWND>(0x99);
+    EXPECT_EQ(overlayWindowProc(w, win::WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(os().calls, (std::vector<std::string>{"PostQuitMessage(0)"}));
+    os().calls.clear();
+    overlayWindowProc(w, 0x000F, 1, 2);
+    EXPECT_EQ(os().calls, (std::vector<std::string>{"DefWindowProcA(0x99, 0xF, 0x1, 2)"}));
+}
+
+TEST_F(OverlayTest, MessageLoopPumpsUntilQuitAndCloseEndsIt) {
+    win::HWND created = nullptr;
+    createOverlay(100, 100, countingFrame, &created);
+    os().calls.clear();
+    win::MSG close{};
+    close.hwnd = created;
+    close.message = win::WM_CLOSE;
+    os().messageQueue.push_back(close);
+    runMessageLoop();
+    // WM_CLOSE -> default procedure destroys -> WM_DESTROY posts WM_QUIT -> the loop returns.
+    EXPECT_EQ(os().quitPosts, 1);
+    EXPECT_TRUE(os().window(created)->destroyed);
+    EXPECT_EQ(os().countCalls("TranslateMessage"), 1u);
+    EXPECT_EQ(os().countCalls("GetMessageA(null, 0x0, 0x0)"), 2u);
+    EXPECT_EQ(messageRecord.message, win::WM_QUIT);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// Process, window and module lookups; ending the own process; the timed message box.
+#include "gameaccess/process_lookup.h"
+
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(ToLowerAscii, FoldsOnlyAsciiCapitalsAndKeepsDoubleByteCharactersWhole) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"League of Legends.EXE", "league of legends.exe"},
+        {"@[`{", "@[`{"},                    // neighbours of the letter ranges stay
+        {"\xB0\x41Z", "\xB0\x41z"},          // trail byte 'A' is part of the character
+        {"\xB0", "\xB0"},                    // a lead byte at the very end
+        {std::string("\xB0\0Q", 3), "\xB0"}, // a zero trail byte ends the text
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toLowerAscii(c.text), c.expected) << c.text;
+}
+
+class ProcessLookupTest : public ProgramTest {};
+
+TEST_F(ProcessLookupTest, ImageNameMatchesWithoutRegardToAsciiCase) {
+    os().addProcess(4, "System");
+    os().addProcess(77, "LEAGUE OF LEGENDS.exe");
+    EXPECT_TRUE(isProcessRunning("League of Legends.exe"));
+    EXPECT_EQ(findProcessId("League of Legends.exe"), 77u);
+    EXPECT_EQ(os().callsStartingWith("CreateToolhelp32Snapshot"),
+              (std::vector<std::string>{"CreateToolhelp32Snapshot(0xF, 0x0)",
+                                        "CreateToolhelp32Snapshot(0x2, 0x0)"}));
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(ProcessLookupTest, FirstMatchInSnapshotOrderEndsTheWalk) {
+    os().addProcess(31, "league of legends.exe");
+    os().addProcess(32, "League of Legends.exe");
+    EXPECT_EQ(findProcessId("League of Legends.exe"), 31u);
+    EXPECT_EQ(os().countCalls("Process32Next"), 0u);
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(ProcessLookupTest, DoubleByteNamesMustMatchByteForByte) {
+    os().addProcess(5, "\xD3\xCE\xCF\xB7.exe");
+    EXPECT_FALSE(isProcessRunning("\xD3\xEE\xCF\xB7.exe"));
+    EXPECT_TRUE(isProcessRunning("\xD3\xCE\xCF\xB7.EXE"));
+    // 'A' as a trail byte is not folded, so it does not equal 'a'.
+    os().addProcess(6, "\xB0\x41.exe");
+    EXPECT_FALSE(isProcessRunning("\xB0\x61.exe"));
+}
+
+TEST_F(ProcessLookupTest, NoMatchOrNoSnapshotGivesFalseAndZero) {
+    os().addProcess(4, "System");
+    EXPECT_FALSE(isProcessRunning("League of Legends.exe"));
+    EXPECT_EQ(findProcessId("League of Legends.exe"), 0u);
+    EXPECT_EQ(os().countCalls("CloseHandle"), 2u);
+    EXPECT_TRUE(os().openHandles.empty());
+
+    os().addProcess(9, "League of Legends.exe");
+    os().snapshotsFail = true;
+    EXPECT_FALSE(isProcessRunning("League of Legends.exe"));
+    EXPECT_EQ(findProcessId("League of Legends.exe"), 0u);
+}
+
+TEST_F(ProcessLookupTest, ImageNameIsReadUpTo256Bytes) {
+    // A name that fills the whole field is compared by its first 256 bytes only.
+    std::string longName(300, 'a');
+    os().addProcess(11, longName);
+    EXPECT_TRUE(isProcessRunning(std::string(256, 'a')));
+    EXPECT_FALSE(isProcessRunning(std::string(257, 'a')));
+}
+
+TEST_F(ProcessLookupTest, ModuleNameIsCaseSensitive) {
+    installGame(GameScenario{});
+    EXPECT_EQ(findModuleBase(gamePid, "League of Legends.exe"), gameBase);
+    EXPECT_EQ(findModuleBase(gamePid, "league of legends.exe"), 0u);
+    EXPECT_EQ(findModuleBase(gamePid, "d3d9.dll"), 0u);
+    EXPECT_EQ(os().callsStartingWith("CreateToolhelp32Snapshot").front(),
+              "CreateToolhelp32Snapshot(0x8, 0x4D2)");
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(ProcessLookupTest, ModuleLookupWithoutProcessTakesNoSnapshot) {
+    installGame(GameScenario{});
+    EXPECT_EQ(findModuleBase(0, "League of Legends.exe"), 0u);
+    EXPECT_TRUE(os().calls.empty());
+    // A process that cannot be snapshot gives 0 as well.
+    EXPECT_EQ(findModuleBase(999, "League of Legends.exe"), 0u);
+}
+
+TEST_F(ProcessLookupTest, ZeroModuleBaseEndsTheWalk) {
+    fake::Process& p = os().addProcess(50, "League of Legends.exe");
+    p.modules = {{"a.dll", 0x10000000}, {"broken.dll", 0}, {"League of Legends.exe", 0x400000}};
+    EXPECT_EQ(findModuleBase(50, "League of Legends.exe"), 0u);
+    EXPECT_EQ(os().countCalls("Module32Next"), 1u);
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(ProcessLookupTest, HighModuleBaseIsKeptWhole) {
+    fake::Process& p = os().addProcess(50, "League of Legends.exe");
+    p.modules = {{"League of Legends.exe", 0xFE000000}};
+    EXPECT_EQ(findModuleBase(50, "League of Legends.exe"), 0xFE000000u);
+}
+
+TEST_F(ProcessLookupTest, TopLevelWindowByClassAndTitle) {
+    win::HWND game = os().addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {});
+    EXPECT_EQ(findTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client"), game);
+    EXPECT_EQ(findTopLevelWindow("RiotWindowClass", "Other"), nullptr);
+    EXPECT_EQ(os().calls.front(),
+              "FindWindowExA(null, null, \"RiotWindowClass\", \"League of Legends (TM) Client\")");
+}
+
+TEST_F(ProcessLookupTest, EndOwnProcessTerminatesWithExitCodeZero) {
+    try {
+        endOwnProcess();
+        FAIL() << "returned although the termination succeeded";
+    } catch (const fake::ProcessTerminated& ended) {
+        EXPECT_EQ(ended.exitCode, 0u);
+    }
+    EXPECT_EQ(os().calls[0], "GetCurrentProcessId()");
+    EXPECT_EQ(os().calls[1], "OpenProcess(0x1, 0, 0x1092)");
+}
+
+TEST_F(ProcessLookupTest, RefusedTerminationReturnsWithoutLeakingTheHandle) {
+    os().terminationRefused = true;
+    endOwnProcess();
+    endOwnProcess();
+    EXPECT_EQ(os().countCalls("TerminateProcess"), 2u);
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+TEST_F(ProcessLookupTest, TimedMessageArgumentsAndDefaultCaption) {
+    showTimedMessage("请在泉水内启动！", "提示", nullptr, win::MB_OK, 2000);
+    showTimedMessage("x", nullptr, nullptr, 0, 5);
+    ASSERT_EQ(os().messageBoxes.size(), 2u);
+    const fake::MessageBoxShown& first = os().messageBoxes[0];
+    EXPECT_EQ(first.owner, nullptr);
+    EXPECT_EQ(first.text, "\xC7\xEB\xD4\xDA\xC8\xAA\xCB\xAE\xC4\xDA\xC6\xF4\xB6\xAF\xA3\xA1");
+    EXPECT_EQ(first.caption, "\xCC\xE1\xCA\xBE");
+    EXPECT_EQ(first.type, 0u);
+    EXPECT_EQ(first.languageId, 0);
+    EXPECT_EQ(first.timeoutMs, 2000u);
+    EXPECT_EQ(os().messageBoxes[1].caption, "\xD0\xC5\xCF\xA2"); // "信息"
+}
+
+} // namespace

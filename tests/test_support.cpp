@@ -1,0 +1,72 @@
+// Game layout and state reset for the native tests.
+#include "tests/test_support.h"
+
+#include "app/attach.h"
+#include "app/main_window.h"
+#include "figures/game_values.h"
+#include "overlay/overlay_window.h"
+#include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+
+void resetProgramState() {
+    fake::reset();
+    gameAttachment = GameAttachment{};
+    gameValues = GameValues{};
+    panelBox = win::RECT{};
+    overlayWidth = overlayHeight = 0;
+    overlayWindow = nullptr;
+    messageRecord = win::MSG{};
+    direct3d = nullptr;
+    overlayDevice = nullptr;
+    overlayFont = nullptr;
+    overlayLine = nullptr;
+    overlaySprite = nullptr;
+    whitePanelTexture = darkPanelTexture = nullptr;
+    talentRadios = TalentRadios{};
+    attachedToGame = false;
+    mainWindow = nullptr;
+}
+
+void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
+    fake::Os& os = fake::os();
+    fake::Process& game = os.addProcess(pid, "League of Legends.exe");
+    game.modules = {{"ntdll.dll", 0x7C900000}, {"League of Legends.exe", base}};
+    os.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", win::RECT{200, 100, 1480, 820});
+
+    const uint32_t player = 0x10000000, statsLink1 = 0x10001000, statsLink2 = 0x10002000, stats = 0x10003000,
+                   healthLink = 0x10004000, health = 0x10005000, target = 0x10006000,
+                   targetStats = 0x10007000, targetHealth = 0x10008000;
+    auto pointer = [&](uint32_t at, uint32_t to) { os.writeInt32(pid, at, static_cast<int32_t>(to)); };
+    auto value = [&](uint32_t at, float v) { os.writeFloat(pid, at, v); };
+
+    pointer(base + 0x22F3564, player);
+    pointer(player + 0x2C, statsLink1);
+    pointer(statsLink1 + 0x4, statsLink2);
+    pointer(statsLink2 + 0x10, stats);
+    value(stats + 0x10, s.attackDamage);
+    value(stats + 0x30, s.critChance);
+    value(stats + 0x40, s.lifeSteal);
+    value(stats + 0x58, s.armourPenFlat);
+    value(stats + 0x5C, s.armourPenPercent);
+    pointer(player + 0x24, healthLink);
+    pointer(healthLink + 0x0, health);
+    value(health + 0x9C, s.ownMaxHealth);
+    pointer(player + 0x78, s.targetPresent ? target : 0);
+    pointer(target + 0x14, targetStats);
+    value(targetStats + 0x8, s.targetArmour);
+    value(targetStats + 0x10, s.targetStatAt10);
+    value(targetStats + 0x20, s.targetStatAt20);
+    value(targetStats + 0x28, s.targetStatAt28);
+    pointer(target + 0x8, targetHealth);
+    value(targetHealth + 0x8C, s.targetHealth);
+    value(targetHealth + 0x90, s.targetMaxHealth);
+
+    uint32_t link = 0x10009000;
+    pointer(base + 0x2F689B0, link);
+    for (uint32_t offset : {0x14u, 0x70u, 0x494u, 0x94u}) {
+        pointer(link + offset, link + 0x1000);
+        link += 0x1000;
+    }
+    value(link + 0x18, s.marker);
+    value(base + 0x16A4698, s.clockSeconds);
+}

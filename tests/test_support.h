@@ -1,0 +1,34 @@
+// Shared by the native tests: a fresh program and a fresh fake operating system for every test, and a game
+// laid out in the fake's memory the way the game value map reads it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/fake/fake_windows.h"
+
+// Every statistic as the game stores it (a float), plus the marker, the clock and whether a target exists.
+struct GameScenario {
+    float lifeSteal = 10, targetArmour = 50, targetStatAt20 = 30, targetStatAt10 = 60, marker = 0.5f;
+    float targetHealth = 800, targetMaxHealth = 1500, targetStatAt28 = 0, attackDamage = 100;
+    float armourPenFlat = 0, armourPenPercent = 0, ownMaxHealth = 1000, critChance = 25;
+    float clockSeconds = 754;
+    bool targetPresent = true;
+};
+
+inline constexpr win::DWORD gamePid = 1234;
+inline constexpr uint32_t gameBase = 0x00400000;
+
+// Adds the game process (image and module "League of Legends.exe" at `base`), its window, and the objects.
+void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DWORD pid = gamePid);
+
+// Zeroes every module-level record of the program and gives the fake a fresh world.
+void resetProgramState();
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override { resetProgramState(); }
+    fake::Os& os() { return fake::os(); }
+};
