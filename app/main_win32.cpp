@@ -1,0 +1,6 @@
+// Entry point of the Windows executable.
+#include "app/main_window.h"
+
+int main() {
+    return runProgram();
+}

@@ -1,0 +1,19 @@
+# The win32 binding of platform/windows_api.h and the Windows executable.
+
+add_library(platform_win32 STATIC
+    platform/win32_bind_by_name.cpp
+    platform/win32_constants.cpp
+    platform/win32_direct3d.cpp
+    platform/win32_dwmapi.cpp
+    platform/win32_gdi32.cpp
+    platform/win32_kernel32.cpp
+    platform/win32_user32.cpp
+)
+target_compile_definitions(platform_win32 PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
+# The binding uses the core's fatal message text, and the core calls the binding: CMake repeats a cycle of
+# static libraries on the link line, so every program linking the core gets both resolved.
+target_link_libraries(platform_win32 PRIVATE program_core)
+target_link_libraries(program_core PUBLIC platform_win32)
+
+add_executable(talent-overlay WIN32 app/main_win32.cpp)
+target_link_libraries(talent-overlay PRIVATE program_core platform_win32)

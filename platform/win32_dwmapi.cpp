@@ -1,0 +1,27 @@
+// dwmapi: the glass frame that lets the game show through the overlay's cleared pixels.
+#include "platform/windows_api.h"
+
+#include <windows.h>
+
+#include <dwmapi.h>
+
+#include "platform/bind_by_name.h"
+
+namespace {
+
+SAME_SIZE(MARGINS);
+SAME_FIELD(MARGINS, cxLeftWidth);
+SAME_FIELD(MARGINS, cxRightWidth);
+SAME_FIELD(MARGINS, cyTopHeight);
+SAME_FIELD(MARGINS, cyBottomHeight);
+
+} // namespace
+
+namespace win {
+
+HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
+    static const auto bound = BIND_BY_NAME("dwmapi.dll", DwmExtendFrameIntoClientArea);
+    return bound(reinterpret_cast<::HWND>(window), reinterpret_cast<const ::MARGINS*>(margins));
+}
+
+} // namespace win
