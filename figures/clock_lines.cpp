@@ -33,20 +33,28 @@ DayPeriod dayPeriod(int32_t hour) {
 
 } // namespace
 
-void composeClockLine() {
-    const float clock = memoryReader.readFloat(gameAttachment.gameProcessId, gameAttachment.clockAddress);
-    const int32_t t = toInt32(clock);
+std::string clockLineText(float clockSeconds) {
+    const int32_t t = toInt32(clockSeconds);
     const int32_t minutes = toInt32(t / 60.0);
     const int32_t hours = toInt32(t / 3600.0);
     const int32_t seconds = toInt32(t - minutes * 60.0);
-    gameValues.clockLine = "游戏时间：" + formatInt(hours) + " 时 " + formatInt(minutes) + " 分 " +
-                           formatInt(seconds) + " 秒 " + phaseWord(minutes);
+    return "游戏时间：" + formatInt(hours) + " 时 " + formatInt(minutes) + " 分 " + formatInt(seconds) +
+           " 秒 " + phaseWord(minutes);
+}
+
+std::string dayLineText(const win::SYSTEMTIME& now) {
+    const DayPeriod day = dayPeriod(now.wHour);
+    return std::string("现在是 ") + day.period + " " + formatInt(day.shownHour) + " 点 " +
+           formatInt(now.wMinute) + " 分 " + formatInt(now.wSecond) + " 秒 推荐：" + day.advice;
+}
+
+void composeClockLine() {
+    gameValues.clockLine =
+        clockLineText(memoryReader.readFloat(gameAttachment.gameProcessId, gameAttachment.clockAddress));
 }
 
 void composeDayLine() {
     win::SYSTEMTIME now{};
     win::GetLocalTime(&now);
-    const DayPeriod day = dayPeriod(now.wHour);
-    gameValues.dayLine = std::string("现在是 ") + day.period + " " + formatInt(day.shownHour) + " 点 " +
-                         formatInt(now.wMinute) + " 分 " + formatInt(now.wSecond) + " 秒 推荐：" + day.advice;
+    gameValues.dayLine = dayLineText(now);
 }

@@ -21,11 +21,14 @@ void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colou
     win::ID3DXFont_DrawTextA(overlayFont, nullptr, text.c_str(), -1, &panelBox, win::DT_LEFT_TOP, colour);
 }
 
+std::string attackLine(const GameValues& values) {
+    return values.attackText + " 可以回血 " + values.healText + " 点";
+}
+
 void drawTextPanel() {
     const GameValues& v = gameValues;
     drawPanelLine(v.dayLine, 1, 50, toOverlayColour(0x0000FF00, 0, false));
     drawPanelLine(v.clockLine, 1, 100, toOverlayColour(0x00FF0000, 0, false));
-    const std::string attackLine = v.attackText + " 可以回血 " + v.healText + " 点";
-    drawPanelLine(attackLine, 1, 150, toOverlayColour(0x000000FF, 0, false));
+    drawPanelLine(attackLine(v), 1, 150, toOverlayColour(0x000000FF, 0, false));
     drawPanelLine(v.critLine, 1, 200, toOverlayColour(0x0080E000, 0, false));
 }

@@ -11,5 +11,10 @@ extern win::RECT panelBox; // refilled before each line
 // COLORREF (0x00BBGGRR) to ARGB; without a given alpha the colour is fully opaque.
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven);
 
+struct GameValues;
+
+// The third line: the attack text and the heal text joined.
+std::string attackLine(const GameValues& values);
+
 void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colour);
 void drawTextPanel();
