@@ -17,3 +17,4 @@ target_link_libraries(program_core PUBLIC platform_win32)
 
 add_executable(talent-overlay WIN32 app/main_win32.cpp)
 target_link_libraries(talent-overlay PRIVATE program_core platform_win32)
+include(tests/wine/win32_tools.cmake)
