@@ -10,7 +10,7 @@ namespace {
 
 constexpr int mainWidth = 141;
 constexpr int mainHeight = 253;
-constexpr win::DWORD mainStyle = win::WS_CAPTION | win::WS_SYSMENU | win::WS_CLIPCHILDREN; // fixed border
+constexpr win::DWORD mainStyle = win::WS_CAPTION | win::WS_SYSMENU; // fixed border, no minimise or maximise
 constexpr win::DWORD childStyle = win::WS_CHILD | win::WS_VISIBLE;
 constexpr int IDC_ARROW = 32512;
 

@@ -23,3 +23,24 @@ ensure_packages() {
 install_native_tools() {
     ensure_packages cmake make g++ libgtest-dev libbenchmark-dev zlib1g-dev pkg-config
 }
+
+# check NAME COMMAND...: counts one passed or failed check; the command leaves what it saw in check_detail.
+check_detail=""
+check() {
+    local name=$1
+    shift
+    check_detail=""
+    if "$@"; then
+        passed=$((passed + 1))
+        printf 'ok    %s\n' "$name"
+    else
+        failed=$((failed + 1))
+        printf 'FAIL  %s: %s\n' "$name" "$check_detail"
+    fi
+}
+
+# seen VALUE REGEX: whether what was seen matches what was wanted.
+seen() {
+    check_detail="saw '$1', wanted /$2/"
+    [[ $1 =~ $2 ]]
+}

@@ -49,5 +49,24 @@ for preset in native sanitize; do
     fi
 done
 
+# The Windows build, then the same program under Wine.
+ensure_packages g++-mingw-w64-i686
+if build_preset win32; then
+    imports=$(i686-w64-mingw32-objdump -p build/win32/talent-overlay.exe | awk '/DLL Name/ {print tolower($3)}' |
+        sort | tr '\n' ' ')
+    check "the executable imports only kernel32 and the C runtime" seen "$imports" '^kernel32.dll msvcrt.dll $'
+    source scripts/wine-env.sh
+    source tests/wine/wine_tests.sh
+    trap 'stop_started; wine_env_stop' EXIT
+    mkdir -p "$WORK"
+    if wine_env_start; then
+        wine_checks_without_game
+        stop_started
+    else
+        check "the Wine environment starts" false
+    fi
+    wine_env_stop
+fi
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -7,6 +7,7 @@
 //   window_driver rect TITLE                       prints "left top right bottom"
 //   window_driver exstyle TITLE                    prints the extended style in hex
 //   window_driver state TITLE CAPTION              prints "enabled=E checked=C" of a control
+//   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's client area
 //   window_driver click TITLE CAPTION              clicks a control (button or radio box)
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
@@ -102,10 +103,19 @@ int main(int argc, char** argv) {
         const WPARAM vk = static_cast<WPARAM>(std::strtoul(argv[3], nullptr, 0));
         return PostMessageA(window, WM_KEYDOWN, vk, 1) ? 0 : 1;
     }
-    if ((std::strcmp(command, "state") == 0 || std::strcmp(command, "click") == 0) && argc > 3) {
+    if ((std::strcmp(command, "state") == 0 || std::strcmp(command, "click") == 0 ||
+         std::strcmp(command, "place") == 0) &&
+        argc > 3) {
         HWND control = findControl(window, argv[3]);
         if (control == nullptr) return fail("no control", argv[3]);
         if (command[0] == 'c') return PostMessageA(control, BM_CLICK, 0, 0) ? 0 : 1;
+        if (command[0] == 'p') {
+            RECT r{};
+            GetWindowRect(control, &r);
+            MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+            std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            return 0;
+        }
         std::printf("enabled=%d checked=%d\n", IsWindowEnabled(control) ? 1 : 0,
                     SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
         return 0;

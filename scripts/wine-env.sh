@@ -1,0 +1,100 @@
+# Sourced by every script that runs the Windows build. `wine_env_start` installs what is missing, makes a
+# Wine prefix inside the build tree, starts Xvfb unless a display is given, and keeps one wine server up;
+# `wine_env_stop` ends only what wine_env_start started. Code page 936 for the ANSI functions.
+#
+# Where the kernel cannot run 32-bit x86 code itself (some virtual machines), the 32-bit Wine loader runs
+# under qemu-i386 user emulation, registered with binfmt_misc; the wine server stays native (wine64's), since
+# an emulated one cannot attach to other processes for cross-process reads.
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+WINE_ROOT=${WINE_ROOT:-$PWD/build/wine}
+export WINEARCH=win32 WINEPREFIX=$WINE_ROOT/prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d${WINE_EXTRA_OVERRIDES:+;$WINE_EXTRA_OVERRIDES}"
+export LC_ALL=zh_CN.UTF-8
+
+wine_started_xvfb=""
+wine_started_server=""
+
+can_run_32bit() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+
+install_wine_tools() {
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        step "enabling the i386 architecture"
+        dpkg --add-architecture i386
+        apt_updated=0
+    fi
+    ensure_packages g++-mingw-w64-i686 wine wine32:i386 wine64 libgl1:i386 libglx-mesa0:i386 \
+        libgl1-mesa-dri:i386 xvfb xauth xdotool imagemagick fonts-wqy-zenhei locales
+    if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+        step "generating the zh_CN.UTF-8 locale"
+        sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+        locale-gen >/dev/null
+    fi
+    if ! can_run_32bit; then install_i386_emulation; fi
+}
+
+# qemu 7.2 (bookworm) makes every Wine start take minutes; the backported 10.x does not.
+install_i386_emulation() {
+    local sources=/etc/apt/sources.list.d/bookworm-backports.sources
+    if grep -q bookworm /etc/os-release && [[ ! -e $sources ]]; then
+        step "adding bookworm-backports for qemu-user-static"
+        printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
+            'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' >"$sources"
+        apt_updated=0
+    fi
+    local version
+    version=$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null || true)
+    if [[ -z $version ]] || dpkg --compare-versions "$version" lt 1:8; then
+        step "installing qemu-user-static from backports"
+        [[ $apt_updated -eq 1 ]] || { apt-get update -q >/dev/null; apt_updated=1; }
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends -t bookworm-backports \
+            qemu-user-static >/dev/null
+    fi
+    local binfmt=/proc/sys/fs/binfmt_misc
+    mountpoint -q $binfmt || mount -t binfmt_misc binfmt_misc $binfmt
+    if [[ ! -e $binfmt/qemu-i386 ]] || ! grep -q /usr/bin/qemu-i386-static $binfmt/qemu-i386; then
+        step "registering qemu-i386 for 32-bit x86 programs"
+        [[ -e $binfmt/qemu-i386 ]] && echo -1 >$binfmt/qemu-i386
+        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:FOC' \
+            >$binfmt/register
+    fi
+    can_run_32bit || { echo "32-bit programs still cannot run" >&2; return 1; }
+}
+
+wine_env_start() {
+    install_wine_tools || return 1
+    mkdir -p "$WINE_ROOT"
+    if [[ -z ${DISPLAY:-} ]]; then
+        step "starting Xvfb"
+        Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WINE_ROOT/display" 2>"$WINE_ROOT/xvfb.log" &
+        wine_started_xvfb=$!
+        timeout 20 bash -c "until [[ -s '$WINE_ROOT/display' ]]; do sleep 0.1; done" || return 1
+        export DISPLAY=:$(cat "$WINE_ROOT/display")
+    fi
+    if [[ ! -e $WINEPREFIX/system.reg ]]; then
+        step "creating the Wine prefix (a minute or two)"
+        timeout 600 wine wineboot -i >/dev/null 2>&1
+        timeout 120 wineserver -w
+        # Without a window manager every hide or destroy of a window would stall for 2 s.
+        timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+        timeout 120 wineserver -w
+    fi
+    # One server for the whole run: later program starts then take a fraction of a second.
+    /usr/lib/wine/wineserver64 -p &
+    wine_started_server=$!
+    sleep 0.5
+}
+
+wine_env_stop() {
+    if [[ -n $wine_started_server ]]; then
+        timeout 20 wineserver -k 2>/dev/null
+        wait "$wine_started_server" 2>/dev/null
+        wine_started_server=""
+    fi
+    if [[ -n $wine_started_xvfb ]]; then
+        kill "$wine_started_xvfb" 2>/dev/null
+        wait "$wine_started_xvfb" 2>/dev/null
+        wine_started_xvfb=""
+    fi
+}
