@@ -24,7 +24,7 @@ install_wine_tools() {
         dpkg --add-architecture i386
         apt_updated=0
     fi
-    ensure_packages g++-mingw-w64-i686 wine wine32:i386 wine64 libgl1:i386 libglx-mesa0:i386 \
+    ensure_packages g++-mingw-w64-i686 wine wine32:i386 wine64 libgl1:i386 libglx-mesa0:i386 x11-apps \
         libgl1-mesa-dri:i386 xvfb xauth xdotool imagemagick fonts-wqy-zenhei locales
     if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
         step "generating the zh_CN.UTF-8 locale"

@@ -53,18 +53,19 @@ stop_started() {
 }
 
 # The four panel lines: which of the colours green, blue, red and spring green dominate the rows at
-# y 50, 100, 150 and 200 of a screenshot. Prints one word per line found, e.g. "green blue red spring".
+# y 50, 100, 150 and 200 of a screenshot (the overlay's top-left corner is the screen's). Prints one word per line found, e.g. "green blue red spring".
 panel_colours() {
     local shot=$1
     convert "$shot" -crop 500x250+0+45 +repage txt:- | awk -F'[ ,:()]+' '
         NR > 1 {
-            y = $2 + 45; r = $4; g = $5; b = $6
-            if (r + g + b < 120) next
+            y = $2 + 45; r = $3; g = $4; b = $5
+            if (r + g + b < 80) next
             band = int((y - 45) / 50)
-            if (g > 150 && r < 90 && b < 90) green[band]++
-            else if (b > 150 && r < 90 && g < 90) blue[band]++
-            else if (r > 150 && g < 90 && b < 90) red[band]++
-            else if (g > 150 && b > 60 && r < 90) spring[band]++
+            # The thin antialiased font rarely reaches full intensity: judge the hue, not the value.
+            if (g > 70 && r * 4 < g && b * 4 < g) green[band]++
+            else if (b > 70 && r * 4 < b && g * 4 < b) blue[band]++
+            else if (r > 70 && g * 4 < r && b * 4 < r) red[band]++
+            else if (g > 70 && r * 4 < g && b * 10 > g * 3 && b * 10 < g * 8) spring[band]++
         }
         END {
             printf "%s %s %s %s\n", (green[0] > 20 ? "green" : "-"), (blue[1] > 20 ? "blue" : "-"),
@@ -116,4 +117,121 @@ wine_checks_without_game() {
     await_exit "$program_pid" 30
     check "Esc alone closes the main window, exit code 0" seen "$exit_code" '^0$'
     program_pid=""
+}
+
+# Writes a scenario change for the simulated game; the move makes it appear whole.
+tell_game() {
+    printf '%s\n' "$@" >"$WORK/control.tmp"
+    mv "$WORK/control.tmp" "$WORK/control"
+}
+
+attach_with_talent() {
+    local talent=$1
+    drive click "$MAIN_TITLE" "$talent" >/dev/null
+    drive click "$MAIN_TITLE" "初始化" >/dev/null
+    drive wait VORUZA 40000 >/dev/null
+}
+
+# The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text.
+band_hash() {
+    local band
+    band=$(convert "$1" -crop 500x16+0+150 +repage rgb:- | od -An -v -tu1 -w3 |
+        awk '$1 > 70 && $2 * 4 < $1 && $3 * 4 < $1 {n++} END {print n + 0}')
+    if ((band < 20)); then echo torn; else convert "$1" -crop 500x16+0+150 +repage rgb:- | md5sum | cut -c1-32; fi
+}
+
+wine_checks_with_game() {
+    local talents=("砍倒" "致命一击" "没带以上天赋") talent others
+    for talent in "${talents[@]}"; do
+        step "Wine: attach with $talent over the simulated game"
+        start_game gamesim/scenarios/midgame.txt
+        start_program
+        attach_with_talent "$talent"
+        check "[$talent] overlay VORUZA at (0, 0) with the game window's outer size" \
+            seen "$(drive rect VORUZA)" '^0 0 1024 768$'
+        check "[$talent] overlay is layered, click-through and a tool window" \
+            seen "$(drive exstyle VORUZA)" '^000900A[08]$'
+        others=""
+        for other in "${talents[@]}"; do
+            [[ $other == "$talent" ]] && continue
+            others+="$(drive state "$MAIN_TITLE" "$other" | cut -d' ' -f1) "
+        done
+        check "[$talent] the two other radio boxes are disabled" seen "$others" '^enabled=0 enabled=0 $'
+        check "[$talent] the chosen radio box and the button stay enabled" \
+            seen "$(drive state "$MAIN_TITLE" "$talent" | cut -d' ' -f1) $(drive state "$MAIN_TITLE" "初始化" | cut -d' ' -f1)" \
+            '^enabled=1 enabled=1$'
+        sleep 3
+        import -window root "$WORK/overlay-$talent.png"
+        check "[$talent] four lines in green, blue, red and spring green at y 50, 100, 150, 200" \
+            seen "$(panel_colours "$WORK/overlay-$talent.png")" '^green blue red spring$'
+
+        case $talent in
+        砍倒)
+            step "Wine: a scenario change reaches the screen"
+            local before after start elapsed
+            before=torn
+            for _ in 1 2 3 4 5 6 7 8 9 10; do
+                [[ $before == torn ]] || break
+                import -window root "$WORK/before.png"
+                before=$(band_hash "$WORK/before.png")
+            done
+            tell_game attackDamage=420
+            start=$(date +%s%N)
+            after=$before
+            # xwd returns as soon as the screen is captured; the conversion comes after the clock stops.
+            while [[ $after == "$before" || $after == torn ]] && (($(date +%s%N) - start < 10000000000)); do
+                xwd -root -silent >"$WORK/changed.xwd"
+                elapsed=$((($(date +%s%N) - start) / 1000000))
+                convert "xwd:$WORK/changed.xwd" "$WORK/changed.png"
+                after=$(band_hash "$WORK/changed.png")
+            done
+            echo "      (the attack line changed after $elapsed ms)"
+            check "a scenario change shows on screen within a second" seen "$elapsed" '^([0-9]{1,3})$'
+            tell_game exit
+            await_exit "$program_pid" 30
+            check "ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
+            ;;
+        致命一击)
+            drive key "$MAIN_TITLE" 0x1B >/dev/null
+            sleep 1
+            check "Esc after an attach does nothing" seen "$(drive state "$MAIN_TITLE" "$talent")" '^enabled=1'
+            drive close "$MAIN_TITLE" >/dev/null
+            await_exit "$program_pid" 30
+            check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
+            ;;
+        *)
+            tell_game exit
+            await_exit "$program_pid" 30
+            check "[$talent] ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
+            ;;
+        esac
+        program_pid=""
+        stop_started
+    done
+
+    step "Wine: a press before the game starts, then one after"
+    start_program
+    drive click "$MAIN_TITLE" "初始化" >/dev/null
+    check "without the game: the box 提示" seen "$(drive wait "提示" 20000)" '^[0-9A-Fa-f]+$'
+    drive ok "提示" >/dev/null
+    drive gone "提示" 10000 >/dev/null
+    start_game gamesim/scenarios/no_target.txt
+    drive click "$MAIN_TITLE" "初始化" >/dev/null
+    check "with the game started: the press attaches" seen "$(drive wait VORUZA 40000)" '^[0-9A-Fa-f]+$'
+    stop_started
+
+    step "Wine: dwmapi.dll missing"
+    start_game gamesim/scenarios/midgame.txt
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;dwmapi=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
+    program_pid=$!
+    drive wait "$MAIN_TITLE" 40000 >/dev/null
+    drive click "$MAIN_TITLE" "初始化" >/dev/null
+    check "the fatal message names dwmapi.dll and DwmExtendFrameIntoClientArea" \
+        seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
+            $'运行时出错!\r\n无法找到指定DLL库文件“dwmapi.dll”中的输出命令“DwmExtendFrameIntoClientArea”')" '^enabled='
+    drive ok "错误" >/dev/null
+    await_exit "$program_pid" 30
+    check "after the fatal message the program exits with -1 (255)" seen "$exit_code" '^255$'
+    program_pid=""
+    stop_started
 }
