@@ -133,6 +133,16 @@ attach_with_talent() {
 }
 
 # The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text.
+# Screenshots into $1 until the four panel lines show (Direct3D starts slowly under emulation), at most 60 s.
+await_panel() {
+    for _ in $(seq 60); do
+        import -window root "$1"
+        [[ $(panel_colours "$1") == "green blue red spring" ]] && return 0
+        sleep 1
+    done
+    return 1
+}
+
 band_hash() {
     local band
     band=$(convert "$1" -crop 500x16+0+150 +repage rgb:- | od -An -v -tu1 -w3 |
@@ -160,8 +170,7 @@ wine_checks_with_game() {
         check "[$talent] the chosen radio box and the button stay enabled" \
             seen "$(drive state "$MAIN_TITLE" "$talent" | cut -d' ' -f1) $(drive state "$MAIN_TITLE" "初始化" | cut -d' ' -f1)" \
             '^enabled=1 enabled=1$'
-        sleep 3
-        import -window root "$WORK/overlay-$talent.png"
+        await_panel "$WORK/overlay-$talent.png"
         check "[$talent] four lines in green, blue, red and spring green at y 50, 100, 150, 200" \
             seen "$(panel_colours "$WORK/overlay-$talent.png")" '^green blue red spring$'
 

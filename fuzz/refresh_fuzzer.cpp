@@ -1,0 +1,356 @@
+// Whole refreshes against a game whose memory, clock, local time and presence come from the input bytes.
+// Beyond the sanitizers, every refresh must leave no handle open, end the program exactly when the game
+// check fails and the end is not refused, otherwise draw four lines, and those lines must be the texts the
+// pure functions give for the values a plain walk over the same memory finds.
+//
+// Input, little-endian; missing bytes read as zero:
+//   byte 0      bits 0-1 talent (0 max-health bonus, 1 low-health bonus, 2 and 3 none)
+//               bit 2 game process gone, bit 3 termination refused, bit 4 game module not listed,
+//               bit 5 snapshots fail, bits 6-7 refreshes after the first
+//   bytes 1-4   module base, XOR 0x00400000
+//   bytes 5-20  local time, eight WORDs in SYSTEMTIME order, any values
+//   then        one word per memory cell below, XOR the cell's well-formed contents
+//   then        edits of 9 bytes: address, value, the refresh before which the value is written
+// The XOR makes an all-zero input an intact game, so mutations start from chains that lead somewhere; any
+// 32-bit pattern, for pointers and floats alike, stays reachable.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/refresh_cycle.h"
+#include "figures/attack_figures.h"
+#include "figures/clock_lines.h"
+#include "figures/game_values.h"
+#include "figures/numbers.h"
+#include "gameaccess/game_client.h"
+#include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "tests/fake/fake_windows.h"
+
+#define REQUIRE(condition)                                                                              \
+    do {                                                                                                \
+        if (!(condition)) fail(#condition, __LINE__);                                                   \
+    } while (0)
+
+namespace {
+
+[[noreturn]] void fail(const char* condition, int line) {
+    std::fprintf(stderr, "refresh_fuzzer: invariant broken at line %d: %s\n", line, condition);
+    std::abort();
+}
+
+constexpr win::DWORD gamePid = 1234;
+constexpr uint32_t defaultBase = 0x00400000;
+constexpr uint32_t playerRootOffset = 0x22F3564, clockOffset = 0x16A4698, markerRootOffset = 0x2F689B0;
+
+// The objects the chains pass through, apart from the three roots in the module.
+enum Node : uint32_t {
+    player = 0x10000000, statsLink1 = 0x10001000, statsLink2 = 0x10002000, stats = 0x10003000,
+    healthLink = 0x10004000, health = 0x10005000, target = 0x10006000, targetStats = 0x10007000,
+    targetHealth = 0x10008000, marker1 = 0x10009000, marker2 = 0x1000A000, marker3 = 0x1000B000,
+    marker4 = 0x1000C000, marker5 = 0x1000D000,
+};
+
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+float floatOf(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+struct Cell {
+    bool inModule; // address is base + at, else at itself
+    uint32_t at;
+    uint32_t wellFormed;
+};
+
+// A class-1 target with twice the player's health at 35 %, so both talents apply to the all-zero input.
+const Cell cells[] = {
+    {true, playerRootOffset, player},
+    {false, player + 0x2C, statsLink1},
+    {false, statsLink1 + 0x4, statsLink2},
+    {false, statsLink2 + 0x10, stats},
+    {false, player + 0x24, healthLink},
+    {false, healthLink + 0x0, health},
+    {false, player + 0x78, target},
+    {false, target + 0x14, targetStats},
+    {false, target + 0x8, targetHealth},
+    {true, markerRootOffset, marker1},
+    {false, marker1 + 0x14, marker2},
+    {false, marker2 + 0x70, marker3},
+    {false, marker3 + 0x494, marker4},
+    {false, marker4 + 0x94, marker5},
+    {false, stats + 0x10, bitsOf(100)},    // attack damage
+    {false, stats + 0x30, bitsOf(25)},     // critical chance
+    {false, stats + 0x40, bitsOf(10)},     // life steal
+    {false, stats + 0x58, bitsOf(0)},      // flat penetration
+    {false, stats + 0x5C, bitsOf(0)},      // percent penetration
+    {false, health + 0x9C, bitsOf(1000)},  // own maximum health
+    {false, targetStats + 0x8, bitsOf(50)}, // armour
+    {false, targetStats + 0x10, bitsOf(60)},
+    {false, targetStats + 0x20, bitsOf(30)},
+    {false, targetStats + 0x28, bitsOf(0)},
+    {false, targetHealth + 0x8C, bitsOf(700)},
+    {false, targetHealth + 0x90, bitsOf(2000)},
+    {false, marker5 + 0x18, bitsOf(0.5f)},
+    {true, clockOffset, bitsOf(754)},
+};
+
+class Input {
+  public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint32_t take(size_t bytes) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes; ++i, ++position_)
+            if (position_ < size_) value |= uint32_t{data_[position_]} << (8 * i);
+        return value;
+    }
+    size_t left() const { return position_ < size_ ? size_ - position_ : 0; }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+};
+
+// The game's memory as whole aligned words, kept beside the fake's copy. In the fake every word is its own
+// 4-byte region, so a read finds a word only at that word's exact address.
+class GameMemory {
+  public:
+    explicit GameMemory(bool gameRunning) : running_(gameRunning) {}
+    void write(uint32_t address, uint32_t value) {
+        address &= ~3u;
+        if (!running_) return; // writing would bring the process into the fake's world
+        words_[address] = value;
+        fake::os().writeInt32(gamePid, address, static_cast<int32_t>(value));
+    }
+    uint32_t read(uint32_t address) const {
+        if (!running_ || address < 0x10000 || address % 4 != 0) return 0;
+        auto found = words_.find(address);
+        return found == words_.end() ? 0 : found->second;
+    }
+    // Every link but the last is a pointer; sums wrap as the game's 32-bit pointers do.
+    float walk(uint32_t root, std::initializer_list<uint32_t> offsets) const {
+        uint32_t pointer = read(root);
+        const uint32_t* last = offsets.end() - 1;
+        for (const uint32_t* offset = offsets.begin(); offset != last; ++offset)
+            pointer = read(pointer + *offset);
+        return floatOf(read(pointer + *last));
+    }
+
+  private:
+    bool running_;
+    std::unordered_map<uint32_t, uint32_t> words_;
+};
+
+struct Edit {
+    uint32_t address, value;
+    unsigned beforeRefresh;
+};
+
+struct Statistics {
+    int32_t lifeSteal, armour, statAt20, statAt10;
+    float marker;
+    int32_t health, maxHealth, statAt28, attack, penFlat, penPercent, ownMaxHealth, critChance;
+};
+
+Statistics expectedStatistics(const GameMemory& memory, uint32_t base, bool markerBaseFound) {
+    const uint32_t root = base + playerRootOffset;
+    auto stat = [&](std::initializer_list<uint32_t> offsets) { return toInt32(memory.walk(root, offsets)); };
+    const uint32_t markerRoot = (markerBaseFound ? base : 0) + markerRootOffset;
+    return Statistics{
+        stat({0x2C, 0x4, 0x10, 0x40}),  stat({0x78, 0x14, 0x8}),  stat({0x78, 0x14, 0x20}),
+        stat({0x78, 0x14, 0x10}),       memory.walk(markerRoot, {0x14, 0x70, 0x494, 0x94, 0x18}),
+        stat({0x78, 0x8, 0x8C}),        stat({0x78, 0x8, 0x90}),  stat({0x78, 0x14, 0x28}),
+        stat({0x2C, 0x4, 0x10, 0x10}),  stat({0x2C, 0x4, 0x10, 0x58}), stat({0x2C, 0x4, 0x10, 0x5C}),
+        stat({0x24, 0x0, 0x9C}),        stat({0x2C, 0x4, 0x10, 0x30}),
+    };
+}
+
+void requireStatisticsRead(const GameValues& v, const Statistics& s) {
+    REQUIRE(v.lifeStealPercent == s.lifeSteal);
+    REQUIRE(v.targetArmour == s.armour);
+    REQUIRE(v.targetStatAt20 == s.statAt20);
+    REQUIRE(v.targetStatAt10 == s.statAt10);
+    REQUIRE(bitsOf(v.markerValue) == bitsOf(s.marker));
+    REQUIRE(v.targetHealth == s.health);
+    REQUIRE(v.targetMaxHealth == s.maxHealth);
+    REQUIRE(v.targetStatAt28 == s.statAt28);
+    REQUIRE(v.attackDamage == s.attack);
+    REQUIRE(v.armourPenFlat == s.penFlat);
+    REQUIRE(v.armourPenPercent == s.penPercent);
+    REQUIRE(v.ownMaxHealth == s.ownMaxHealth);
+    REQUIRE(v.critChancePercent == s.critChance);
+}
+
+enum class Talent { MaxHealthBonus, LowHealthBonus, None };
+
+// A talent only ever adds to the damage's size, by one of its own factors, and only against class 1; the
+// maximum-health bonus also needs the bigger target. The factors are the program's single-precision ones.
+void requireTalentBounds(Talent talent, const GameValues& v, int32_t base, int32_t after) {
+    if (after == base) return;
+    REQUIRE(talent != Talent::None);
+    REQUIRE(v.targetClass == 1);
+    if (talent == Talent::MaxHealthBonus) REQUIRE(v.targetMaxHealth > v.ownMaxHealth);
+    const double smallest = talent == Talent::MaxHealthBonus ? double{0.05f} : 0.4;
+    const double largest = talent == Talent::MaxHealthBonus ? double{0.15f} : 0.4;
+    const double size = std::fabs(static_cast<double>(base)), grown = std::fabs(static_cast<double>(after));
+    REQUIRE((base > 0 && after > 0) || (base < 0 && after < 0));
+    REQUIRE(grown >= std::fmin(size + size * smallest - 1, 2147483647.0));
+    REQUIRE(grown <= size + size * largest + 1);
+}
+
+// The texts one refresh must draw, from the statistics it must have read and the class it started with.
+struct ExpectedFrame {
+    std::string lines[4];
+    int32_t targetClass, hitDamage;
+};
+
+ExpectedFrame expectedFrame(Talent talent, const Statistics& s, int32_t classBefore, float clock,
+                            const win::SYSTEMTIME& now) {
+    GameValues& v = gameValues;
+    v = GameValues{};
+    v.lifeStealPercent = s.lifeSteal, v.targetArmour = s.armour, v.targetStatAt20 = s.statAt20;
+    v.targetStatAt10 = s.statAt10, v.markerValue = s.marker, v.targetHealth = s.health;
+    v.targetMaxHealth = s.maxHealth, v.targetStatAt28 = s.statAt28, v.attackDamage = s.attack;
+    v.armourPenFlat = s.penFlat, v.armourPenPercent = s.penPercent, v.ownMaxHealth = s.ownMaxHealth;
+    v.critChancePercent = s.critChance, v.targetClass = classBefore;
+    classifyTarget();
+    REQUIRE(v.targetClass >= 0 && v.targetClass <= 7);
+    REQUIRE(v.targetClass != 0 || classBefore == 0);
+    computeBaseDamage();
+    const int32_t base = v.hitDamage;
+    if (talent == Talent::MaxHealthBonus) applyMaxHealthBonus();
+    if (talent == Talent::LowHealthBonus) applyLowHealthBonus();
+    requireTalentBounds(talent, v, base, v.hitDamage);
+    composeAttackTexts();
+    composeCritLine();
+    return ExpectedFrame{{dayLineText(now), clockLineText(clock), attackLine(v), v.critLine},
+                         v.targetClass,
+                         v.hitDamage};
+}
+
+bool openHandlesAreOnlyOwnProcess() {
+    const fake::Os& os = fake::os();
+    for (win::HANDLE handle : os.openHandles) {
+        auto process = os.processHandles.find(handle);
+        if (process == os.processHandles.end() || process->second != os.ownProcessId) return false;
+    }
+    return os.openHandles.size() <= 1;
+}
+
+} // namespace
+
+// Undefined-behaviour reports then carry their stack, as the address sanitizer's do.
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const uint32_t flags = in.take(1);
+    const Talent talent = (flags & 3) == 0 ? Talent::MaxHealthBonus
+                          : (flags & 3) == 1 ? Talent::LowHealthBonus
+                                             : Talent::None;
+    const bool gameRunning = !(flags & 0x04), terminationRefused = flags & 0x08,
+               moduleListed = !(flags & 0x10), snapshotsFail = flags & 0x20;
+    const unsigned refreshes = 1 + (flags >> 6);
+    // Module bases are far coarser than this in practice; 4 keeps every word the layout writes whole.
+    const uint32_t base = (in.take(4) ^ defaultBase) & ~3u;
+    win::WORD time[8];
+    for (win::WORD& field : time)
+        field = static_cast<win::WORD>(in.take(2));
+    const win::SYSTEMTIME now{time[0], time[1], time[2], time[3], time[4], time[5], time[6], time[7]};
+
+    fake::reset();
+    fake::Os& os = fake::os();
+    os.localTime = now;
+    os.terminationRefused = terminationRefused;
+    os.snapshotsFail = snapshotsFail;
+    if (gameRunning) {
+        fake::Process& game = os.addProcess(gamePid, GAME_PROCESS_NAME);
+        game.modules.push_back({"ntdll.dll", 0x7C900000});
+        if (moduleListed) game.modules.push_back({GAME_MODULE_NAME, base});
+    }
+    GameMemory memory(gameRunning);
+    for (const Cell& cell : cells)
+        memory.write(cell.inModule ? base + cell.at : cell.at, in.take(4) ^ cell.wellFormed);
+    std::vector<Edit> edits;
+    while (in.left() >= 9) {
+        const uint32_t address = in.take(4), value = in.take(4);
+        edits.push_back({address, value, in.take(1) % refreshes});
+    }
+
+    gameValues = GameValues{};
+    gameAttachment = GameAttachment{gamePid, nullptr, base, base + playerRootOffset, base + clockOffset};
+    overlayFont = reinterpret_cast<win::ID3DXFont*>(uintptr_t{0xF0});
+    void (*const refresh)() = talent == Talent::MaxHealthBonus   ? refreshMaxHealthBonus
+                              : talent == Talent::LowHealthBonus ? refreshLowHealthBonus
+                                                                 : refreshNoTalent;
+    const bool gameCheckFails = !gameRunning || snapshotsFail;
+    // A listed module at base 0 also ends the search, which gives the same root as no module at all.
+    const bool markerBaseFound = gameRunning && moduleListed && !snapshotsFail;
+
+    std::vector<std::string> previousLines;
+    for (unsigned frame = 0; frame < refreshes; ++frame) {
+        bool memoryChanged = false;
+        for (const Edit& edit : edits) {
+            if (edit.beforeRefresh != frame) continue;
+            memory.write(edit.address, edit.value);
+            memoryChanged = true;
+        }
+        const size_t callsBefore = os.calls.size(), drawsBefore = os.textDraws.size();
+        const int32_t classBefore = gameValues.targetClass;
+        bool ended = false;
+        try {
+            refresh();
+        } catch (const fake::ProcessTerminated& termination) {
+            REQUIRE(termination.exitCode == 0);
+            ended = true;
+        }
+        REQUIRE(ended == (gameCheckFails && !terminationRefused));
+        if (ended) {
+            // The own handle is still open only because TerminateProcess did not return.
+            REQUIRE(openHandlesAreOnlyOwnProcess());
+            REQUIRE(os.textDraws.size() == drawsBefore);
+            for (size_t i = callsBefore; i < os.calls.size(); ++i)
+                REQUIRE(os.calls[i].rfind("ReadProcessMemory", 0) != 0);
+            break;
+        }
+        REQUIRE(os.openHandles.empty());
+        REQUIRE(os.textDraws.size() == drawsBefore + 4);
+
+        const GameValues produced = gameValues;
+        const Statistics read = expectedStatistics(memory, base, markerBaseFound);
+        requireStatisticsRead(produced, read);
+        const float clock = floatOf(memory.read(base + clockOffset));
+        const ExpectedFrame expected = expectedFrame(talent, read, classBefore, clock, now);
+        REQUIRE(produced.targetClass == expected.targetClass);
+        REQUIRE(produced.hitDamage == expected.hitDamage);
+        REQUIRE(produced.dayLine == expected.lines[0]);
+        REQUIRE(produced.clockLine == expected.lines[1]);
+        std::vector<std::string> lines;
+        for (int line = 0; line < 4; ++line) {
+            const fake::TextDraw& draw = os.textDraws[drawsBefore + line];
+            REQUIRE(draw.text == expected.lines[line]);
+            REQUIRE(draw.box.top == 50 * (line + 1));
+            lines.push_back(draw.text);
+        }
+        // Nothing a frame computes may carry into the next one but the class.
+        if (!memoryChanged && !previousLines.empty()) REQUIRE(lines == previousLines);
+        previousLines = lines;
+        gameValues = produced;
+    }
+    return 0;
+}
