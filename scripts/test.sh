@@ -61,6 +61,7 @@ if build_preset win32; then
     mkdir -p "$WORK"
     if wine_env_start; then
         wine_checks_without_game
+        wine_checks_binding
         wine_checks_with_game
         stop_started
     else

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <sstream>
 #include <type_traits>
+#include <utility>
 
 namespace fake {
 
 namespace {
 
 Os* current = nullptr;
+bool callLogOn = true;
 
 // Unsigned numbers and handles in hex, signed numbers in decimal, texts quoted.
 template <typename T> std::string describe(T value) {
@@ -33,12 +35,13 @@ template <typename T> std::string describe(T value) {
 }
 
 template <typename... Args> void record(const char* function, Args... args) {
+    if (!callLogOn) return;
     std::string line = function;
     line += '(';
     bool first = true;
     ((line += (first ? "" : ", ") + describe(args), first = false), ...);
     line += ')';
-    os().calls.push_back(line);
+    os().calls.push_back(std::move(line));
 }
 
 // Like the real fields, a name that fills its field has no terminating zero.
@@ -77,6 +80,10 @@ Os& os() {
 void reset() {
     delete current;
     current = new Os();
+}
+
+void setCallLog(bool on) {
+    callLogOn = on;
 }
 
 win::HANDLE Os::newHandle() {
@@ -254,6 +261,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
 BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintptr_t size,
                        uintptr_t* bytesRead) {
     fake::record("ReadProcessMemory", process, address, size, bytesRead);
+    ++os().memoryReads;
     auto it = os().processHandles.find(process);
     if (it == os().processHandles.end()) return FALSE;
     const uintptr_t where = reinterpret_cast<uintptr_t>(address);

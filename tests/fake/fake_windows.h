@@ -1,7 +1,7 @@
 // A scriptable, in-memory stand-in for the operating system behind platform/windows_api.h: processes with
 // names, modules and memory; top-level windows; windows and classes the program creates; message boxes;
 // a message queue; the local clock; a recording Direct3D device and font. Every call is logged with its
-// arguments, and the handles the program holds open are tracked.
+// arguments (unless the log is switched off), and the handles the program holds open are tracked.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +102,8 @@ struct Os {
     std::deque<win::MSG> messageQueue; // GetMessageA takes from here; an empty queue reads as WM_QUIT
 
     // What the program did.
-    std::vector<std::string> calls;
+    std::vector<std::string> calls; // empty while the call log is off
+    size_t memoryReads = 0;         // ReadProcessMemory calls, counted whether or not the log is on
     std::set<win::HANDLE> openHandles;
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<TextDraw> textDraws;
@@ -144,5 +145,9 @@ struct Os {
 // The one fake operating system; reset() gives a fresh, empty one.
 Os& os();
 void reset();
+
+// On by default and kept across reset(). Formatting every call dominates a fuzzer's run, which needs only
+// memoryReads.
+void setCallLog(bool on);
 
 } // namespace fake

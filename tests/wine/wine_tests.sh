@@ -244,3 +244,76 @@ wine_checks_with_game() {
     program_pid=""
     stop_started
 }
+
+# The value of one "name value" line of refresh_check's output.
+field() { awk -v name="$1" '$1 == name {sub(/^[^ ]+ /, ""); print; exit}' <<<"$2"; }
+cp936_hex() { printf '%s' "$1" | iconv -f UTF-8 -t CP936 | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F; }
+
+wine_checks_binding() {
+    step "Wine: lookups and reads through the real binding"
+    start_game gamesim/scenarios/midgame.txt
+    local ready second_pid out
+    ready=$(cat "$WORK/ready")
+    # A second game with the same image name: the lookup takes the first in snapshot order.
+    wine "$GAME" --window 300,300,640,480 --scenario "$(winpath gamesim/scenarios/no_target.txt)" \
+        --ready "$(winpath "$WORK/ready2")" >/dev/null 2>&1 &
+    second_pid=$!
+    timeout 60 bash -c "until [[ -s '$WORK/ready2' ]]; do sleep 0.1; done"
+    out=$(timeout 60 wine "$WIN/refresh_check.exe" lookups | tr -d '\r')
+    kill "$second_pid" 2>/dev/null
+    wait "$second_pid" 2>/dev/null
+    local pid base all
+    pid=$(sed -n 's/^pid=//p' <<<"$ready")
+    base=$(sed -n 's/^base=//p' <<<"$ready")
+    all=$(field all "$out")
+    check "image name found without regard to ASCII case" \
+        seen "$(field runningUpperCase "$out") $(field runningOther "$out") $(field pidUpperCase "$out")" "^1 0 [1-9][0-9]*$"
+    check "two games running: the first in snapshot order is found" seen "$all/$(field pid "$out")" \
+        "^([0-9]+) [0-9]+/\1$"
+    check "the first game's id is the simulated game's" seen "$all" "(^| )$((pid))( |$)"
+    check "module base found by its exact name only" \
+        seen "$(field base "$out") $(field baseLowerCase "$out")" "^(0x[0-9A-F]{8}) 0x00000000$"
+    check "the window found by class and title" seen "$(field window "$out")" '^1$'
+    check "a read of the module's first bytes gives its image header" seen "$(field imageHeader "$out")" '^0x00905A4D$'
+    check "a read below 64 KiB and a read without a process give 0" \
+        seen "$(field below64K "$out") $(field noProcess "$out")" '^0 0$'
+    check "module base + offset wraps modulo 2^32" seen "$(field wrapped "$out")" '^0x002F3564$'
+
+    step "Wine: one refresh per scenario through the real binding, against the native result"
+    local cases=(
+        ""
+        "target=0"
+        "targetArmour=-20 armourPenFlat=0 armourPenPercent=0"
+        "targetMaxHealth=4000"
+        "marker=0.833"
+        "targetHealth=880"
+        "attackDamage=nan lifeSteal=inf critChance=-3e9"
+        "targetArmour=1e9 armourPenPercent=-250"
+    )
+    local changes native windows first_windows=""
+    for changes in "${cases[@]}"; do
+        # shellcheck disable=SC2086
+        tell_game "$(cat gamesim/scenarios/midgame.txt)" $changes
+        sleep 1
+        windows=$(timeout 60 wine "$WIN/refresh_check.exe" refresh | tr -d '\r')
+        [[ -z $first_windows ]] && first_windows=$windows
+        # shellcheck disable=SC2086
+        native=$(build/native/tests/refresh_check refresh gamesim/scenarios/midgame.txt $changes)
+        check "refresh [${changes:-midgame}]: statistics, figures and texts as native" \
+            seen "$(diff <(head -n 7 <<<"$windows") <(head -n 7 <<<"$native") && head -n 7 <<<"$native" | wc -l)" '^7$'
+    done
+    check "midgame's third line reads 攻击一次可造成 141 点 可以回血 16.92 点" \
+        seen "$(field attackLine "$first_windows")" "^$(cp936_hex "攻击一次可造成 141 点 可以回血 16.92 点")$"
+    check "midgame's critical line reads 有 25% 概率 暴击伤害：282 点" \
+        seen "$(field critLine "$first_windows")" "^$(cp936_hex "有 25% 概率 暴击伤害：282 点")$"
+    check "midgame's clock line starts 游戏时间：0 时 20 分" \
+        seen "$(field clockUpToMinutes "$first_windows")" "^$(cp936_hex "游戏时间：0 时 20")$"
+    local time expected
+    time=$(field time "$windows")
+    # shellcheck disable=SC2086
+    expected=$(build/native/tests/refresh_check day $time)
+    check "the day line is composed from the local time ($time)" \
+        seen "$(field dayLine "$windows")" "^$(field dayLine "$expected")$"
+    check "Wine's local hour is the machine's" seen "$time" "^$((10#$(date +%H))) "
+    stop_started
+}
