@@ -8,32 +8,33 @@
 #include "gameaccess/process_lookup.h"
 #include "overlay/text_panel.h"
 
-namespace {
-
-void refreshWith(void (*talentStep)()) {
+void refreshWithoutDrawing(TalentChoice talent) {
     if (!isProcessRunning(GAME_PROCESS_NAME)) endOwnProcess(); // returns only if the termination was refused
     composeClockLine();
     composeDayLine();
     readGameValues();
     classifyTarget();
     computeBaseDamage();
-    if (talentStep != nullptr) talentStep();
+    if (talent == TalentChoice::MaxHealthBonus) applyMaxHealthBonus();
+    if (talent == TalentChoice::LowHealthBonus) applyLowHealthBonus();
     composeAttackTexts();
     readCritChance();
     composeCritLine();
+}
+
+void refreshMaxHealthBonus() {
+    refreshWithoutDrawing(TalentChoice::MaxHealthBonus);
     drawTextPanel();
 }
 
-} // namespace
-
-void refreshMaxHealthBonus() {
-    refreshWith(applyMaxHealthBonus);
-}
 void refreshLowHealthBonus() {
-    refreshWith(applyLowHealthBonus);
+    refreshWithoutDrawing(TalentChoice::LowHealthBonus);
+    drawTextPanel();
 }
+
 void refreshNoTalent() {
-    refreshWith(nullptr);
+    refreshWithoutDrawing(TalentChoice::NoTalent);
+    drawTextPanel();
 }
 
 FrameRoutine refreshRoutineFor(TalentChoice talent) {

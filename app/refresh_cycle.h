@@ -8,3 +8,6 @@ void refreshLowHealthBonus();
 void refreshNoTalent();
 
 FrameRoutine refreshRoutineFor(TalentChoice talent);
+
+// Everything a refresh does before it draws the panel: the game check, the lines, statistics and figures.
+void refreshWithoutDrawing(TalentChoice talent);
