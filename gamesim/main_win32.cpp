@@ -105,6 +105,11 @@ void pollControl(HWND window) {
     gamesim::writeScenario(scenario);
     if (requests.clockGiven) gamesim::restartClock(scenario.clockSeconds);
     InvalidateRect(window, nullptr, TRUE);
+    // Tells a waiting test the moment the new values are in memory.
+    const std::string applied = options.controlPath + ".applied";
+    if (HANDLE file = CreateFileA(applied.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
 }
 
 void paint(HWND window) {

@@ -63,6 +63,7 @@ if build_preset win32; then
         wine_checks_without_game
         wine_checks_binding
         wine_checks_with_game
+        wine_checks_soak
         stop_started
     else
         check "the Wine environment starts" false

@@ -184,17 +184,32 @@ wine_checks_with_game() {
                 import -window root "$WORK/before.png"
                 before=$(band_hash "$WORK/before.png")
             done
+            rm -f "$WORK/control.applied"
             tell_game attackDamage=420
+            # The clock starts once the new value is in the game's memory.
+            timeout 10 bash -c "until [[ -e '$WORK/control.applied' ]]; do sleep 0.02; done"
             start=$(date +%s%N)
             after=$before
-            # xwd returns as soon as the screen is captured; the conversion comes after the clock stops.
-            while [[ $after == "$before" || $after == torn ]] && (($(date +%s%N) - start < 10000000000)); do
-                xwd -root -silent >"$WORK/changed.xwd"
-                elapsed=$((($(date +%s%N) - start) / 1000000))
-                convert "xwd:$WORK/changed.xwd" "$WORK/changed.png"
-                after=$(band_hash "$WORK/changed.png")
+            # Raw captures first (xwd returns once the screen is read), judged afterwards, so that the
+            # slow conversion does not stretch the time between captures.
+            local shots=() stamps=() n=0
+            while ((n < 40 && $(date +%s%N) - start < 3000000000)); do
+                xwd -root -silent >"$WORK/changed-$n.xwd"
+                shots+=("$WORK/changed-$n.xwd")
+                stamps+=($((($(date +%s%N) - start) / 1000000)))
+                n=$((n + 1))
             done
-            echo "      (the attack line changed after $elapsed ms)"
+            elapsed=none
+            for ((n = 0; n < ${#shots[@]}; n++)); do
+                convert "xwd:${shots[n]}" "$WORK/changed.png"
+                after=$(band_hash "$WORK/changed.png")
+                if [[ $after != "$before" && $after != torn ]]; then
+                    elapsed=${stamps[n]}
+                    break
+                fi
+            done
+            rm -f "$WORK"/changed-*.xwd
+            echo "      (the attack line changed $elapsed ms after the game's memory did)"
             check "a scenario change shows on screen within a second" seen "$elapsed" '^([0-9]{1,3})$'
             tell_game exit
             await_exit "$program_pid" 30
@@ -315,5 +330,24 @@ wine_checks_binding() {
     check "the day line is composed from the local time ($time)" \
         seen "$(field dayLine "$windows")" "^$(field dayLine "$expected")$"
     check "Wine's local hour is the machine's" seen "$time" "^$((10#$(date +%H))) "
+    stop_started
+}
+
+# Lines "WHEN nextHandle=H private=P pagefile=B workingSet=W" of refresh_bench soak.
+usage_field() { sed -n "s/^$1 .*$2=\([0-9]*\).*/\1/p" <<<"$3"; }
+
+wine_checks_soak() {
+    step "Wine: a short soak of the real binding"
+    start_game gamesim/scenarios/midgame.txt
+    local out start_handle end_handle start_bytes end_bytes
+    out=$(timeout 300 wine "$WIN/refresh_bench.exe" soak 400 | tr -d '\r')
+    start_handle=$(usage_field start nextHandle "$out")
+    end_handle=$(usage_field end nextHandle "$out")
+    start_bytes=$(usage_field start pagefile "$out")
+    end_bytes=$(usage_field end pagefile "$out")
+    check "400 refreshes leave the handle table as it was" seen "$start_handle/$end_handle" '^([0-9]+)/\1$'
+    # One allocator page either way is noise; a leak of even a few bytes a refresh is not.
+    check "400 refreshes leave private memory flat (${start_bytes:-?} -> ${end_bytes:-?} bytes)" \
+        seen "$(( ${end_bytes:-999999999} - ${start_bytes:-0} ))" '^-?([0-9]{1,4}|[0-5][0-9]{4}|6[0-4][0-9]{3})$'
     stop_started
 }

@@ -1,0 +1,180 @@
+// Measures the program's refresh through the real binding against the running simulated game.
+//
+//   refresh_bench bench N   N refreshes without drawing, then N rounds of a baseline that makes only the
+//                           operating-system calls a refresh has to make; prints both costs and their ratio
+//   refresh_bench soak N    N refreshes; prints the process's handle count and private memory after a
+//                           warm-up and at the end
+#include "platform/windows_api.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/refresh_cycle.h"
+#include "figures/game_values.h"
+#include "gameaccess/process_lookup.h"
+#include "gameaccess/remote_memory_reader.h"
+#include "overlay/text_panel.h"
+
+namespace {
+
+void attach() {
+    GameAttachment& a = gameAttachment;
+    a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
+    a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
+    a.gameModuleBase = findModuleBase(a.gameProcessId, GAME_MODULE_NAME);
+    a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
+    a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
+}
+
+size_t joinedLength = 0;
+
+// A frame's work up to the panel, with the panel's one piece of text work (joining the third line).
+void refreshOnce() {
+    refreshWithoutDrawing(TalentChoice::MaxHealthBonus);
+    joinedLength += attackLine(gameValues).size();
+}
+
+// The operating-system calls alone: the full snapshot and its walk to the game, the clock read, the local
+// time, every chain as raw open / 4-byte read / close triples, the module lookup of the marker root.
+uint32_t rawRead(DWORD pid, uint32_t address) {
+    uint32_t value = 0;
+    HANDLE process = OpenProcess(0x1F0FFF, FALSE, pid);
+    BOOL ok = ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &value,
+                                4, nullptr);
+    CloseHandle(process);
+    return ok ? value : 0;
+}
+
+uint32_t rawChain(DWORD pid, uint32_t root, std::initializer_list<uint32_t> offsets) {
+    uint32_t p = rawRead(pid, root);
+    const uint32_t* last = offsets.end() - 1;
+    for (const uint32_t* o = offsets.begin(); o != last; ++o)
+        p = rawRead(pid, p + *o);
+    return rawRead(pid, p + *last);
+}
+
+bool rawGameRunning() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        found = lstrcmpiA(entry.szExeFile, "League of Legends.exe") == 0;
+        if (found) break;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+uint32_t rawModuleBase(DWORD pid) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    uint32_t base = 0;
+    for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+        if (lstrcmpA(entry.szModule, "League of Legends.exe") == 0) {
+            base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry.modBaseAddr));
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return base;
+}
+
+uint32_t sink = 0;
+
+void baselineOnce() {
+    const DWORD pid = gameAttachment.gameProcessId;
+    const uint32_t player = gameAttachment.playerRoot;
+    sink += rawGameRunning();
+    sink += rawRead(pid, gameAttachment.clockAddress);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    sink += now.wSecond;
+    sink += rawChain(pid, player, {0x2C, 0x4, 0x10, 0x40});
+    sink += rawChain(pid, player, {0x78, 0x14, 0x8});
+    sink += rawChain(pid, player, {0x78, 0x14, 0x20});
+    sink += rawChain(pid, player, {0x78, 0x14, 0x10});
+    sink += rawChain(pid, rawModuleBase(pid) + 0x2F689B0, {0x14, 0x70, 0x494, 0x94, 0x18});
+    sink += rawChain(pid, player, {0x78, 0x8, 0x8C});
+    sink += rawChain(pid, player, {0x78, 0x8, 0x90});
+    sink += rawChain(pid, player, {0x78, 0x14, 0x28});
+    sink += rawChain(pid, player, {0x2C, 0x4, 0x10, 0x10});
+    sink += rawChain(pid, player, {0x2C, 0x4, 0x10, 0x58});
+    sink += rawChain(pid, player, {0x2C, 0x4, 0x10, 0x5C});
+    sink += rawChain(pid, player, {0x24, 0x0, 0x9C});
+    sink += rawChain(pid, player, {0x2C, 0x4, 0x10, 0x30});
+}
+
+double secondsNow() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+template <typename Work> double timePerRound(Work work, int rounds) {
+    const double start = secondsNow();
+    for (int i = 0; i < rounds; ++i)
+        work();
+    return (secondsNow() - start) / rounds;
+}
+
+// Wine reports no handle count, so a fresh handle's value stands in: handles are given out lowest free
+// first, so a leak shows as a growing value. Memory is the committed private bytes and the working set.
+void printUsage(const char* when) {
+    HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(probe);
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                         sizeof memory);
+    std::printf("%s nextHandle=%lu private=%lu pagefile=%lu workingSet=%lu\n", when,
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(probe)),
+                static_cast<unsigned long>(memory.PrivateUsage),
+                static_cast<unsigned long>(memory.PagefileUsage),
+                static_cast<unsigned long>(memory.WorkingSetSize));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (rounds <= 0 || (command != "bench" && command != "soak")) {
+        std::fprintf(stderr, "usage: refresh_bench bench|soak N\n");
+        return 2;
+    }
+    attach();
+    if (gameAttachment.gameProcessId == 0) {
+        std::fprintf(stderr, "refresh_bench: the simulated game is not running\n");
+        return 1;
+    }
+    if (command == "bench") {
+        // Interleaved halves, so that a slow phase of the machine weighs on both alike.
+        double refresh = 0, baseline = 0;
+        for (int half = 0; half < 2; ++half) {
+            refresh += timePerRound(refreshOnce, rounds / 2);
+            baseline += timePerRound(baselineOnce, rounds / 2);
+        }
+        std::printf("refresh %.1f us\nbaseline %.1f us\nratio %.3f\n", refresh / 2 * 1e6, baseline / 2 * 1e6,
+                    refresh / baseline);
+        return joinedLength > 0 && sink != 0 ? 0 : 1;
+    }
+    for (int i = 0; i < 200; ++i)
+        refreshOnce();
+    printUsage("start");
+    const int step = rounds >= 10 ? rounds / 10 : 1;
+    for (int i = 1; i <= rounds; ++i) {
+        refreshOnce();
+        if (i % step == 0) printUsage(("after " + std::to_string(i)).c_str());
+    }
+    printUsage("end");
+    return 0;
+}
