@@ -140,6 +140,7 @@ void printUsage(const char* when) {
                 static_cast<unsigned long>(memory.PrivateUsage),
                 static_cast<unsigned long>(memory.PagefileUsage),
                 static_cast<unsigned long>(memory.WorkingSetSize));
+    std::fflush(stdout); // a long soak shows its progress as it goes
 }
 
 } // namespace
