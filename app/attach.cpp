@@ -35,6 +35,15 @@ constexpr TalentBranch talentBranches[] = {
 
 } // namespace
 
+void locateGame() {
+    GameAttachment& a = gameAttachment;
+    a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
+    a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
+    a.gameModuleBase = findModuleBase(a.gameProcessId, GAME_MODULE_NAME);
+    a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
+    a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
+}
+
 void attachToGame() {
     // One attachment, one overlay and one render thread: a second would share them without any lock.
     if (attachedToGame) return;
@@ -43,12 +52,7 @@ void attachToGame() {
         return;
     }
     attachedToGame = true;
-    GameAttachment& a = gameAttachment;
-    a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
-    a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
-    a.gameModuleBase = findModuleBase(a.gameProcessId, GAME_MODULE_NAME);
-    a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
-    a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
+    locateGame();
 
     for (const TalentBranch& branch : talentBranches) {
         if (!isChecked(talentRadios.*branch.chosen)) continue;

@@ -15,5 +15,8 @@ extern TalentRadios talentRadios;
 // True once an attach has gone past the game check; later presses are then ignored.
 extern bool attachedToGame;
 
+// Fills gameAttachment: the game's process, window and module base, and the player and clock roots.
+void locateGame();
+
 void attachToGame();
 void onMainWindowDestroyed();

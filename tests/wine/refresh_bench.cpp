@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/attach.h"
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/process_lookup.h"
@@ -22,15 +23,6 @@
 #include "overlay/text_panel.h"
 
 namespace {
-
-void attach() {
-    GameAttachment& a = gameAttachment;
-    a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
-    a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
-    a.gameModuleBase = findModuleBase(a.gameProcessId, GAME_MODULE_NAME);
-    a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
-    a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
-}
 
 size_t joinedLength = 0;
 
@@ -152,7 +144,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: refresh_bench bench|soak N\n");
         return 2;
     }
-    attach();
+    locateGame();
     if (gameAttachment.gameProcessId == 0) {
         std::fprintf(stderr, "refresh_bench: the simulated game is not running\n");
         return 1;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/attach.h"
 #include "figures/attack_figures.h"
 #include "figures/clock_lines.h"
 #include "figures/game_values.h"
@@ -35,18 +36,9 @@ void printText(const char* name, const std::string& text) {
     std::printf("\n");
 }
 
-void attach() {
-    GameAttachment& a = gameAttachment;
-    a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
-    a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
-    a.gameModuleBase = findModuleBase(a.gameProcessId, GAME_MODULE_NAME);
-    a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
-    a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
-}
-
 // The refresh without its game check, local time and drawing, which are checked elsewhere.
 void refreshAndPrint() {
-    attach();
+    locateGame();
     composeClockLine();
     readGameValues();
     classifyTarget();
