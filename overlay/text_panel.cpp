@@ -18,6 +18,8 @@ void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colou
     panelBox.left = x;
     panelBox.right = toInt32(panelBox.left + 500.0);
     panelBox.bottom = toInt32(panelBox.top + 100.0);
+    // A font that could not be created stays null; drawing with it would crash, so nothing is drawn.
+    if (overlayFont == nullptr) return;
     win::ID3DXFont_DrawTextA(overlayFont, nullptr, text.c_str(), -1, &panelBox, win::DT_LEFT_TOP, colour);
 }
 

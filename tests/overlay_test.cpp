@@ -62,7 +62,14 @@ TEST_F(OverlayTest, TextPanelDrawsFourLinesInOrder) {
     EXPECT_EQ(os().calls.front(), "DrawTextA(0xF0)");
 }
 
+TEST_F(OverlayTest, WithoutAFontNothingIsDrawn) {
+    drawTextPanel();
+    EXPECT_TRUE(os().textDraws.empty());
+    EXPECT_EQ(panelBox.top, 200) << "the boxes are still filled";
+}
+
 TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
+    overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
     drawTextPanel();
     ASSERT_EQ(os().textDraws.size(), 4u);
     EXPECT_EQ(os().textDraws[0].text, "");
