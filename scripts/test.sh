@@ -49,6 +49,13 @@ for preset in native sanitize; do
     fi
 done
 
+step "fuzzing whole refreshes for 20 s"
+fuzz_out=$(bash scripts/fuzz.sh 20 2>&1)
+fuzz_status=$?
+fuzz_runs=$(grep -E '^executions' <<<"$fuzz_out" | tail -n1)
+[[ $fuzz_status -eq 0 ]] || tail -n 30 <<<"$fuzz_out"
+check "20 s of fuzzing whole refreshes find no fault (${fuzz_runs:-no executions})" seen "$fuzz_status" '^0$'
+
 # The Windows build, then the same program under Wine.
 ensure_packages g++-mingw-w64-i686
 if build_preset win32; then
