@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -128,7 +129,7 @@ class Input {
 // 4-byte region, so a read finds a word only at that word's exact address.
 class GameMemory {
   public:
-    explicit GameMemory(bool gameRunning) : running_(gameRunning) {}
+    GameMemory(bool gameRunning, std::pmr::memory_resource* arena) : running_(gameRunning), words_(arena) {}
     void write(uint32_t address, uint32_t value) {
         address &= ~3u;
         if (!running_) return; // writing would bring the process into the fake's world
@@ -151,7 +152,7 @@ class GameMemory {
 
   private:
     bool running_;
-    std::unordered_map<uint32_t, uint32_t> words_;
+    std::pmr::unordered_map<uint32_t, uint32_t> words_;
 };
 
 struct Edit {
@@ -257,6 +258,12 @@ extern "C" const char* __ubsan_default_options() {
     return "print_stacktrace=1";
 }
 
+// Nothing checked here needs the text of the calls, only how many memory reads there were.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fake::setCallLog(false);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const uint32_t flags = in.take(1);
@@ -283,10 +290,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.modules.push_back({"ntdll.dll", 0x7C900000});
         if (moduleListed) game.modules.push_back({GAME_MODULE_NAME, base});
     }
-    GameMemory memory(gameRunning);
+    // The harness's own bookkeeping stays off the heap; what the sanitizers watch is the program's.
+    std::byte scratch[16384];
+    std::pmr::monotonic_buffer_resource arena(scratch, sizeof scratch);
+    GameMemory memory(gameRunning, &arena);
     for (const Cell& cell : cells)
         memory.write(cell.inModule ? base + cell.at : cell.at, in.take(4) ^ cell.wellFormed);
-    std::vector<Edit> edits;
+    std::pmr::vector<Edit> edits(&arena);
     while (in.left() >= 9) {
         const uint32_t address = in.take(4), value = in.take(4);
         edits.push_back({address, value, in.take(1) % refreshes});
@@ -310,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             memory.write(edit.address, edit.value);
             memoryChanged = true;
         }
-        const size_t callsBefore = os.calls.size(), drawsBefore = os.textDraws.size();
+        const size_t readsBefore = os.memoryReads, drawsBefore = os.textDraws.size();
         const int32_t classBefore = gameValues.targetClass;
         bool ended = false;
         try {
@@ -324,8 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The own handle is still open only because TerminateProcess did not return.
             REQUIRE(openHandlesAreOnlyOwnProcess());
             REQUIRE(os.textDraws.size() == drawsBefore);
-            for (size_t i = callsBefore; i < os.calls.size(); ++i)
-                REQUIRE(os.calls[i].rfind("ReadProcessMemory", 0) != 0);
+            REQUIRE(os.memoryReads == readsBefore);
             break;
         }
         REQUIRE(os.openHandles.empty());
@@ -352,5 +361,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         previousLines = lines;
         gameValues = produced;
     }
+    // A run must leave as much on the heap as it found, or libFuzzer takes the difference for a possible
+    // leak and runs the input again; the fake and the program's texts would otherwise carry over.
+    fake::reset();
+    gameValues = GameValues{};
     return 0;
 }

@@ -92,7 +92,7 @@ win::HANDLE Os::newHandle() {
 }
 
 Process& Os::addProcess(win::DWORD id, std::string imageName) {
-    processes.push_back(Process{id, std::move(imageName), {}, {}});
+    processes.push_back(Process{id, std::move(imageName), {}, ProcessMemory(&nodes)});
     return processes.back();
 }
 
@@ -103,7 +103,7 @@ Process& Os::process(win::DWORD id) {
 }
 
 void Os::mapMemory(win::DWORD id, uint32_t address, uint32_t size) {
-    process(id).memory[address] = std::vector<uint8_t>(size, 0);
+    process(id).memory[address].assign(size, 0);
 }
 
 namespace {
@@ -176,6 +176,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     if (os().snapshotsFail) return INVALID_HANDLE_VALUE;
     fake::Os::Snapshot snapshot;
     if (flags & TH32CS_SNAPPROCESS) {
+        snapshot.processes.reserve(os().processes.size());
         for (const fake::Process& p : os().processes) {
             PROCESSENTRY32 entry{};
             entry.dwSize = sizeof entry;
@@ -188,7 +189,11 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         // Process id 0 means the own process, which has no scripted modules.
         const fake::Process* p = fake::findProcess(processId);
         if (p == nullptr && processId != 0) return INVALID_HANDLE_VALUE;
-        for (const fake::Module& m : p != nullptr ? p->modules : std::vector<fake::Module>{}) {
+        // Both lvalues, so the process's list is walked in place rather than copied.
+        static const std::vector<fake::Module> noModules;
+        const std::vector<fake::Module>& modules = p != nullptr ? p->modules : noModules;
+        snapshot.modules.reserve(modules.size());
+        for (const fake::Module& m : modules) {
             MODULEENTRY32 entry{};
             entry.dwSize = sizeof entry;
             entry.th32ProcessID = processId;
@@ -198,7 +203,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         }
     }
     HANDLE handle = os().newHandle();
-    os().snapshots[handle] = snapshot;
+    os().snapshots[handle] = std::move(snapshot);
     os().openHandles.insert(handle);
     return handle;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +26,14 @@ struct Module {
     uint32_t base;
 };
 
+// Region start -> bytes. Built on the owning Os's pool (see Os::nodes) by addProcess.
+using ProcessMemory = std::pmr::map<uint32_t, std::pmr::vector<uint8_t>>;
+
 struct Process {
     win::DWORD id;
     std::string imageName;
     std::vector<Module> modules;
-    std::map<uint32_t, std::vector<uint8_t>> memory; // region start -> bytes
+    ProcessMemory memory;
 };
 
 struct TopLevelWindow {
@@ -87,7 +91,17 @@ struct ThreadStart {
     bool withSecurity;
 };
 
+// Handle bookkeeping, built on an Os's pool. Not with braces: a HANDLE is a pointer, so a set written
+// {&pool} would hold the pool's address.
+using HandleSet = std::pmr::set<win::HANDLE>;
+template <typename T> using HandleMap = std::pmr::map<win::HANDLE, T>;
+
 struct Os {
+    // Every memory read opens and closes a handle, and a game's memory is many small regions; their nodes
+    // come from this pool, which reuses them, rather than each from the allocator. Declared first, so it
+    // outlives every container that uses it.
+    std::pmr::unsynchronized_pool_resource nodes;
+
     // Scripted world.
     std::vector<Process> processes;
     std::vector<TopLevelWindow> topLevelWindows;
@@ -104,7 +118,7 @@ struct Os {
     // What the program did.
     std::vector<std::string> calls; // empty while the call log is off
     size_t memoryReads = 0;         // ReadProcessMemory calls, counted whether or not the log is on
-    std::set<win::HANDLE> openHandles;
+    HandleSet openHandles = HandleSet(&nodes);
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<TextDraw> textDraws;
     std::vector<FontCreation> fonts;
@@ -132,13 +146,13 @@ struct Os {
 
     // Internal bookkeeping.
     uintptr_t nextHandle = 0x1000;
-    std::map<win::HANDLE, win::DWORD> processHandles;
+    HandleMap<win::DWORD> processHandles = HandleMap<win::DWORD>(&nodes);
     struct Snapshot {
         std::vector<win::PROCESSENTRY32> processes;
         std::vector<win::MODULEENTRY32> modules;
         size_t position = 0;
     };
-    std::map<win::HANDLE, Snapshot> snapshots;
+    HandleMap<Snapshot> snapshots = HandleMap<Snapshot>(&nodes);
     win::HANDLE newHandle();
 };
 
