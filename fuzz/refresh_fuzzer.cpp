@@ -34,9 +34,9 @@
 #include "overlay/text_panel.h"
 #include "tests/fake/fake_windows.h"
 
-#define REQUIRE(condition)                                                                              \
-    do {                                                                                                \
-        if (!(condition)) fail(#condition, __LINE__);                                                   \
+#define REQUIRE(condition)                                                                                   \
+    do {                                                                                                     \
+        if (!(condition)) fail(#condition, __LINE__);                                                        \
     } while (0)
 
 namespace {
@@ -52,10 +52,20 @@ constexpr uint32_t playerRootOffset = 0x22F3564, clockOffset = 0x16A4698, marker
 
 // The objects the chains pass through, apart from the three roots in the module.
 enum Node : uint32_t {
-    player = 0x10000000, statsLink1 = 0x10001000, statsLink2 = 0x10002000, stats = 0x10003000,
-    healthLink = 0x10004000, health = 0x10005000, target = 0x10006000, targetStats = 0x10007000,
-    targetHealth = 0x10008000, marker1 = 0x10009000, marker2 = 0x1000A000, marker3 = 0x1000B000,
-    marker4 = 0x1000C000, marker5 = 0x1000D000,
+    player = 0x10000000,
+    statsLink1 = 0x10001000,
+    statsLink2 = 0x10002000,
+    stats = 0x10003000,
+    healthLink = 0x10004000,
+    health = 0x10005000,
+    target = 0x10006000,
+    targetStats = 0x10007000,
+    targetHealth = 0x10008000,
+    marker1 = 0x10009000,
+    marker2 = 0x1000A000,
+    marker3 = 0x1000B000,
+    marker4 = 0x1000C000,
+    marker5 = 0x1000D000,
 };
 
 uint32_t bitsOf(float value) {
@@ -92,12 +102,12 @@ const Cell cells[] = {
     {false, marker2 + 0x70, marker3},
     {false, marker3 + 0x494, marker4},
     {false, marker4 + 0x94, marker5},
-    {false, stats + 0x10, bitsOf(100)},    // attack damage
-    {false, stats + 0x30, bitsOf(25)},     // critical chance
-    {false, stats + 0x40, bitsOf(10)},     // life steal
-    {false, stats + 0x58, bitsOf(0)},      // flat penetration
-    {false, stats + 0x5C, bitsOf(0)},      // percent penetration
-    {false, health + 0x9C, bitsOf(1000)},  // own maximum health
+    {false, stats + 0x10, bitsOf(100)},     // attack damage
+    {false, stats + 0x30, bitsOf(25)},      // critical chance
+    {false, stats + 0x40, bitsOf(10)},      // life steal
+    {false, stats + 0x58, bitsOf(0)},       // flat penetration
+    {false, stats + 0x5C, bitsOf(0)},       // percent penetration
+    {false, health + 0x9C, bitsOf(1000)},   // own maximum health
     {false, targetStats + 0x8, bitsOf(50)}, // armour
     {false, targetStats + 0x10, bitsOf(60)},
     {false, targetStats + 0x20, bitsOf(30)},
@@ -171,11 +181,19 @@ Statistics expectedStatistics(const GameMemory& memory, uint32_t base, bool mark
     auto stat = [&](std::initializer_list<uint32_t> offsets) { return toInt32(memory.walk(root, offsets)); };
     const uint32_t markerRoot = (markerBaseFound ? base : 0) + markerRootOffset;
     return Statistics{
-        stat({0x2C, 0x4, 0x10, 0x40}),  stat({0x78, 0x14, 0x8}),  stat({0x78, 0x14, 0x20}),
-        stat({0x78, 0x14, 0x10}),       memory.walk(markerRoot, {0x14, 0x70, 0x494, 0x94, 0x18}),
-        stat({0x78, 0x8, 0x8C}),        stat({0x78, 0x8, 0x90}),  stat({0x78, 0x14, 0x28}),
-        stat({0x2C, 0x4, 0x10, 0x10}),  stat({0x2C, 0x4, 0x10, 0x58}), stat({0x2C, 0x4, 0x10, 0x5C}),
-        stat({0x24, 0x0, 0x9C}),        stat({0x2C, 0x4, 0x10, 0x30}),
+        stat({0x2C, 0x4, 0x10, 0x40}),
+        stat({0x78, 0x14, 0x8}),
+        stat({0x78, 0x14, 0x20}),
+        stat({0x78, 0x14, 0x10}),
+        memory.walk(markerRoot, {0x14, 0x70, 0x494, 0x94, 0x18}),
+        stat({0x78, 0x8, 0x8C}),
+        stat({0x78, 0x8, 0x90}),
+        stat({0x78, 0x14, 0x28}),
+        stat({0x2C, 0x4, 0x10, 0x10}),
+        stat({0x2C, 0x4, 0x10, 0x58}),
+        stat({0x2C, 0x4, 0x10, 0x5C}),
+        stat({0x24, 0x0, 0x9C}),
+        stat({0x2C, 0x4, 0x10, 0x30}),
     };
 }
 
@@ -237,9 +255,8 @@ ExpectedFrame expectedFrame(Talent talent, const Statistics& s, int32_t classBef
     requireTalentBounds(talent, v, base, v.hitDamage);
     composeAttackTexts();
     composeCritLine();
-    return ExpectedFrame{{dayLineText(now), clockLineText(clock), attackLine(v), v.critLine},
-                         v.targetClass,
-                         v.hitDamage};
+    return ExpectedFrame{
+        {dayLineText(now), clockLineText(clock), attackLine(v), v.critLine}, v.targetClass, v.hitDamage};
 }
 
 bool openHandlesAreOnlyOwnProcess() {
@@ -267,7 +284,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const uint32_t flags = in.take(1);
-    const Talent talent = (flags & 3) == 0 ? Talent::MaxHealthBonus
+    const Talent talent = (flags & 3) == 0   ? Talent::MaxHealthBonus
                           : (flags & 3) == 1 ? Talent::LowHealthBonus
                                              : Talent::None;
     const bool gameRunning = !(flags & 0x04), terminationRefused = flags & 0x08,
