@@ -27,5 +27,5 @@ wine_env_start || exit 1
 start_game gamesim/scenarios/midgame.txt || exit 1
 step "soaking for $refreshes refreshes"
 started=$SECONDS
-wine "$WIN/refresh_bench.exe" soak "$refreshes" | tr -d '\r'
+wine "$WIN/refresh_bench.exe" soak "$refreshes" | sed -u 's/\r$//' # line by line, to follow a long soak
 echo "took $((SECONDS - started)) s"
