@@ -11,9 +11,7 @@ source scripts/lib.sh
 refreshes=${1:-2000}
 install_native_tools
 ensure_packages g++-mingw-w64-i686
-step "building"
-{ cmake --preset native >/dev/null && cmake --build --preset native -j2 >/dev/null; } || exit 1
-{ cmake --preset win32 >/dev/null && cmake --build --preset win32 -j2 >/dev/null; } || exit 1
+build_quietly native && build_quietly win32 || exit 1
 
 step "native compute benchmark"
 native=$(build/native/bench/refresh_compute_bench --benchmark_repetitions=15 \

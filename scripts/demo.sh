@@ -21,11 +21,7 @@ esac
 
 install_native_tools
 ensure_packages g++-mingw-w64-i686
-step "building the Windows programs"
-if ! { cmake --preset win32 >/dev/null && cmake --build --preset win32 -j2 >/dev/null; }; then
-    cmake --build --preset win32 -j1 2>&1 | grep -E 'error|Error' | head -n 40 >&2
-    exit 1
-fi
+build_quietly win32 || exit 1
 
 source scripts/wine-env.sh
 source tests/wine/wine_tests.sh

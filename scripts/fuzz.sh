@@ -17,12 +17,7 @@ fi
 
 ensure_packages cmake make clang libclang-rt-14-dev
 
-step "configuring and building 'fuzz'"
-if ! { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j2 >/dev/null; }; then
-    cmake --build --preset fuzz -j1 2>&1 | grep -E 'error|Error' | head -n 40 >&2
-    echo "build 'fuzz' failed" >&2
-    exit 1
-fi
+build_quietly fuzz || exit 1
 
 build=$PWD/build/fuzz
 fuzzer=$build/fuzz/refresh_fuzzer

@@ -20,6 +20,16 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Configures and builds a CMake preset quietly; on failure shows the first errors and returns non-zero.
+build_quietly() {
+    local preset=$1
+    step "configuring and building '$preset'"
+    { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2 >/dev/null; } && return 0
+    cmake --build --preset "$preset" -j1 2>&1 | grep -E 'error|Error' | head -n 40 >&2
+    echo "build '$preset' failed" >&2
+    return 1
+}
+
 install_native_tools() {
     ensure_packages cmake make g++ libgtest-dev libbenchmark-dev zlib1g-dev pkg-config
 }

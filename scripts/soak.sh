@@ -10,8 +10,7 @@ source scripts/lib.sh
 refreshes=${1:-100000}
 install_native_tools
 ensure_packages g++-mingw-w64-i686
-step "building the Windows programs"
-cmake --preset win32 >/dev/null && cmake --build --preset win32 -j2 >/dev/null || exit 1
+build_quietly win32 || exit 1
 
 WINE_ROOT=$PWD/build/wine-soak
 source scripts/wine-env.sh

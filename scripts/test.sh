@@ -30,14 +30,9 @@ run_ctest() {
 }
 
 build_preset() {
-    local preset=$1
-    step "configuring and building '$preset'"
-    if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2 >/dev/null; }; then
-        cmake --build --preset "$preset" -j1 2>&1 | grep -E 'error|Error' | head -n 40 >&2
-        echo "build '$preset' failed" >&2
-        failed=$((failed + 1))
-        return 1
-    fi
+    build_quietly "$1" && return 0
+    failed=$((failed + 1))
+    return 1
 }
 
 install_native_tools
