@@ -1,7 +1,8 @@
 // One refresh per frame, one variant per talent: game check, clock lines, statistics, figures, texts, panel.
 #pragma once
 
-#include "app/frame_routine.h"
+#include "app/talent_choice.h"
+#include "overlay/frame_routine.h"
 
 void refreshMaxHealthBonus();
 void refreshLowHealthBonus();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/frame_routine.h"
+#include "overlay/frame_routine.h"
 #include "platform/windows_api.h"
 
 extern int32_t overlayWidth;

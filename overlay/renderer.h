@@ -2,7 +2,7 @@
 // refresh per frame. Everything here lives until the process ends.
 #pragma once
 
-#include "app/frame_routine.h"
+#include "overlay/frame_routine.h"
 #include "platform/windows_api.h"
 
 extern win::IDirect3D9* direct3d;

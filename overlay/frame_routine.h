@@ -2,5 +2,3 @@
 #pragma once
 
 using FrameRoutine = void (*)();
-
-enum class TalentChoice { MaxHealthBonus, LowHealthBonus, NoTalent };
