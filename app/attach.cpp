@@ -64,6 +64,6 @@ void attachToGame() {
     }
 }
 
-void onMainWindowDestroyed() {
+[[noreturn]] void onMainWindowDestroyed() {
     endOwnProcess();
 }

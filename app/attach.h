@@ -19,4 +19,4 @@ extern bool attachedToGame;
 void locateGame();
 
 void attachToGame();
-void onMainWindowDestroyed();
+[[noreturn]] void onMainWindowDestroyed();

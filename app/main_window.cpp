@@ -72,12 +72,7 @@ win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win
         attachToGame();
         return 0;
     }
-    if (message == win::WM_DESTROY && window == mainWindow) {
-        onMainWindowDestroyed();
-        // Only reached if the process could not terminate itself: end the ordinary way instead.
-        win::PostQuitMessage(0);
-        return 0;
-    }
+    if (message == win::WM_DESTROY && window == mainWindow) onMainWindowDestroyed(); // ends the process
     return win::DefWindowProcA(window, message, wParam, lParam);
 }
 

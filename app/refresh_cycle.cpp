@@ -9,7 +9,7 @@
 #include "overlay/text_panel.h"
 
 void refreshWithoutDrawing(TalentChoice talent) {
-    if (!isProcessRunning(GAME_PROCESS_NAME)) endOwnProcess(); // returns only if the termination was refused
+    if (!isProcessRunning(GAME_PROCESS_NAME)) endOwnProcess(); // ends the program here
     composeClockLine();
     composeDayLine();
     readGameValues();

@@ -88,8 +88,10 @@ RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName) {
 void endOwnProcess() {
     win::HANDLE self = win::OpenProcess(win::PROCESS_TERMINATE, win::FALSE, win::GetCurrentProcessId());
     win::TerminateProcess(self, 0);
-    // Still here: the termination was refused. Close the handle so that retrying every frame leaks nothing.
+    // Still here: the termination was refused. A program that could not end would stay without its game,
+    // or without any window, for good; ExitProcess cannot be refused and likewise ends every thread first.
     if (self != nullptr) win::CloseHandle(self);
+    win::ExitProcess(0);
 }
 
 void showTimedMessage(const char* text, const char* caption, win::HWND owner, win::UINT type,

@@ -15,8 +15,8 @@ ProcessId findProcessId(std::string_view imageName);
 win::HWND findTopLevelWindow(const char* className, const char* windowTitle);
 RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName);
 
-// Returns only if the termination failed.
-void endOwnProcess();
+// Ends the own process with exit code 0; does not return.
+[[noreturn]] void endOwnProcess();
 
 // A null caption shows as "信息".
 void showTimedMessage(const char* text, const char* caption, win::HWND owner, win::UINT type,

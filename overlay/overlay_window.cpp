@@ -62,6 +62,10 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
         win::PostQuitMessage(0);
         return 0;
     }
+    if (message == WM_REPAIR_DEVICE) {
+        repairLostDevice();
+        return 0;
+    }
     return win::DefWindowProcA(window, message, wParam, lParam);
 }
 

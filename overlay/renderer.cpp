@@ -1,7 +1,8 @@
-// Device creation, resources and the render loop.
+// Device creation, resources, the render loop, and the repair of a lost device.
 #include "overlay/renderer.h"
 
 #include "overlay/panel_images.h"
+#include "overlay/text_panel.h"
 
 win::IDirect3D9* direct3d = nullptr;
 win::IDirect3DDevice9* overlayDevice = nullptr;
@@ -10,6 +11,33 @@ win::ID3DXLine* overlayLine = nullptr;
 win::ID3DXSprite* overlaySprite = nullptr;
 win::IDirect3DTexture9* whitePanelTexture = nullptr;
 win::IDirect3DTexture9* darkPanelTexture = nullptr;
+win::HWND deviceWindow = nullptr;
+win::D3DPRESENT_PARAMETERS devicePresentParameters{};
+std::atomic<bool> deviceLost{false};
+
+namespace {
+
+void setRenderStates() {
+    win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_ZENABLE, win::D3DZB_FALSE);
+    win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_LIGHTING, win::FALSE);
+    win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_CULLMODE, win::D3DCULL_NONE);
+}
+
+void askForRepair() {
+    win::PostMessageA(deviceWindow, WM_REPAIR_DEVICE, 0, 0);
+}
+
+// The refresh still runs, so the program ends when the game goes away behind a locked screen; it draws
+// nothing, and the pause keeps the thread from spinning on a device that cannot present.
+void lostTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
+    panelHidden = true;
+    frameRoutine();
+    panelHidden = false;
+    if (++turns.lostTurns % REPAIR_REQUEST_TURNS == 0) askForRepair();
+    win::Sleep(LOST_TURN_MS);
+}
+
+} // namespace
 
 win::IDirect3DDevice9* createDevice(win::HWND window, int32_t, int32_t) {
     direct3d = win::Direct3DCreate9(win::D3D_SDK_VERSION);
@@ -19,6 +47,9 @@ win::IDirect3DDevice9* createDevice(win::HWND window, int32_t, int32_t) {
     parameters.SwapEffect = win::D3DSWAPEFFECT_DISCARD;
     parameters.Windowed = win::TRUE;
     parameters.PresentationInterval = win::D3DPRESENT_INTERVAL_ONE; // paces the refresh to the display
+    // Kept before the call: the device may write into the record it is given.
+    devicePresentParameters = parameters;
+    deviceWindow = window;
     overlayDevice = nullptr;
     win::IDirect3D9_CreateDevice(direct3d, win::D3DADAPTER_DEFAULT, win::D3DDEVTYPE_HAL, window,
                                  win::D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &overlayDevice);
@@ -40,20 +71,51 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
     return overlayDevice;
 }
 
-void renderFrame(FrameRoutine frameRoutine) {
+win::HRESULT renderFrame(FrameRoutine frameRoutine) {
     win::IDirect3DDevice9_Clear(overlayDevice, 0, nullptr, win::D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     win::IDirect3DDevice9_BeginScene(overlayDevice);
     frameRoutine();
     win::IDirect3DDevice9_EndScene(overlayDevice);
-    win::IDirect3DDevice9_Present(overlayDevice, nullptr, nullptr, nullptr, nullptr);
+    return win::IDirect3DDevice9_Present(overlayDevice, nullptr, nullptr, nullptr, nullptr);
+}
+
+void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
+    if (turns.lost) {
+        if (deviceLost.load(std::memory_order_acquire)) return lostTurn(frameRoutine, turns);
+        // Repaired. A reset puts every render state back to its default.
+        turns.lost = false;
+        setRenderStates();
+    }
+    if (renderFrame(frameRoutine) != win::D3DERR_DEVICELOST) return;
+    turns = RenderTurns{true, 0};
+    deviceLost.store(true, std::memory_order_release);
+    askForRepair();
 }
 
 win::DWORD WINAPI_CALL renderLoop(void* parameter) {
-    win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_ZENABLE, win::D3DZB_FALSE);
-    win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_LIGHTING, win::FALSE);
-    win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_CULLMODE, win::D3DCULL_NONE);
+    setRenderStates();
     const auto frameRoutine = reinterpret_cast<FrameRoutine>(parameter);
     if (frameRoutine == nullptr) return 0;
+    RenderTurns turns;
     for (;;)
-        renderFrame(frameRoutine);
+        renderTurn(frameRoutine, turns);
+}
+
+void repairLostDevice() {
+    if (!deviceLost.load(std::memory_order_acquire)) return; // an old request, already answered
+    const win::HRESULT level = win::IDirect3DDevice9_TestCooperativeLevel(overlayDevice);
+    if (level == win::D3DERR_DEVICENOTRESET) {
+        // Each object gives up what it holds on the device before the reset, and makes it anew after.
+        if (overlayFont != nullptr) win::ID3DXFont_OnLostDevice(overlayFont);
+        if (overlaySprite != nullptr) win::ID3DXSprite_OnLostDevice(overlaySprite);
+        if (overlayLine != nullptr) win::ID3DXLine_OnLostDevice(overlayLine);
+        win::D3DPRESENT_PARAMETERS parameters = devicePresentParameters; // Reset writes into its record
+        if (win::IDirect3DDevice9_Reset(overlayDevice, &parameters) != win::D3D_OK) return;
+        if (overlayFont != nullptr) win::ID3DXFont_OnResetDevice(overlayFont);
+        if (overlaySprite != nullptr) win::ID3DXSprite_OnResetDevice(overlaySprite);
+        if (overlayLine != nullptr) win::ID3DXLine_OnResetDevice(overlayLine);
+    } else if (level != win::D3D_OK) {
+        return; // still lost
+    }
+    deviceLost.store(false, std::memory_order_release);
 }

@@ -1,6 +1,12 @@
 // The Direct3D 9 device of the overlay window, its drawing resources, and the render thread that runs one
 // refresh per frame. Everything here lives until the process ends.
+//
+// A device can be lost (the secure desktop, a display mode change). The render thread notices it at
+// Present and then keeps off the device; the UI thread, which created the device and pumps its window's
+// messages, is the one allowed to reset it, and does so when the render thread asks by a posted message.
 #pragma once
+
+#include <atomic>
 
 #include "overlay/frame_routine.h"
 #include "platform/windows_api.h"
@@ -13,6 +19,21 @@ extern win::ID3DXSprite* overlaySprite;
 extern win::IDirect3DTexture9* whitePanelTexture;
 extern win::IDirect3DTexture9* darkPanelTexture;
 
+// The device's window, and the present parameters it was created with: a reset needs both again.
+extern win::HWND deviceWindow;
+extern win::D3DPRESENT_PARAMETERS devicePresentParameters;
+
+// Set by the render thread when Present reports the device lost, cleared by the UI thread once the device
+// works again. While it is set, only the UI thread touches the device.
+extern std::atomic<bool> deviceLost;
+
+// Posted to the device's window by the render thread: the device is lost, repair it on the UI thread.
+inline constexpr win::UINT WM_REPAIR_DEVICE = win::WM_APP + 1;
+// A lost turn of the render thread lasts about one frame of a 60 Hz display.
+inline constexpr win::DWORD LOST_TURN_MS = 16;
+// While lost, the render thread asks again every this many turns (about a quarter of a second).
+inline constexpr unsigned REPAIR_REQUEST_TURNS = 16;
+
 // Null when there is no Direct3D 9 runtime or the device cannot be created.
 win::IDirect3DDevice9* createDevice(win::HWND window, int32_t width, int32_t height);
 
@@ -23,5 +44,18 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
 // The render thread's start routine; its parameter is the frame routine. Never returns while one is given.
 win::DWORD WINAPI_CALL renderLoop(void* frameRoutine);
 
-// One frame: clear to transparent black, open the scene, refresh, close and present it.
-void renderFrame(FrameRoutine frameRoutine);
+// What the render thread carries from one turn of its loop to the next.
+struct RenderTurns {
+    bool lost = false;      // Present reported the device lost and the UI thread has not yet repaired it
+    unsigned lostTurns = 0; // turns since then
+};
+
+// One turn of the render loop: a frame, or, while the device is lost, a refresh that draws nothing.
+void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns);
+
+// One frame: clear to transparent black, open the scene, refresh, close and present it. Present's result.
+win::HRESULT renderFrame(FrameRoutine frameRoutine);
+
+// On the UI thread, for WM_REPAIR_DEVICE: resets the device when it can be reset, and clears deviceLost
+// once it works again. Otherwise leaves it lost, for the render thread to ask again.
+void repairLostDevice();

@@ -6,6 +6,7 @@
 #include "overlay/renderer.h"
 
 win::RECT panelBox{};
+bool panelHidden = false;
 
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven) {
     const uint32_t red = colour & 0xFFu, green = (colour >> 8) & 0xFFu, blue = (colour >> 16) & 0xFFu;
@@ -19,7 +20,7 @@ void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colou
     panelBox.right = toInt32(panelBox.left + 500.0);
     panelBox.bottom = toInt32(panelBox.top + 100.0);
     // A font that could not be created stays null; drawing with it would crash, so nothing is drawn.
-    if (overlayFont == nullptr) return;
+    if (overlayFont == nullptr || panelHidden) return;
     win::ID3DXFont_DrawTextA(overlayFont, nullptr, text.c_str(), -1, &panelBox, win::DT_LEFT_TOP, colour);
 }
 

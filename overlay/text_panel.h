@@ -7,6 +7,8 @@
 #include "platform/windows_api.h"
 
 extern win::RECT panelBox; // refilled before each line
+// Render thread only: set while the device is lost, when a refresh composes its texts but draws nothing.
+extern bool panelHidden;
 
 // COLORREF (0x00BBGGRR) to ARGB; without a given alpha the colour is fully opaque.
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven);

@@ -15,7 +15,15 @@
 #undef IDirect3DDevice9_BeginScene
 #undef IDirect3DDevice9_EndScene
 #undef IDirect3DDevice9_Present
+#undef IDirect3DDevice9_TestCooperativeLevel
+#undef IDirect3DDevice9_Reset
 #undef ID3DXFont_DrawTextA
+#undef ID3DXFont_OnLostDevice
+#undef ID3DXFont_OnResetDevice
+#undef ID3DXSprite_OnLostDevice
+#undef ID3DXSprite_OnResetDevice
+#undef ID3DXLine_OnLostDevice
+#undef ID3DXLine_OnResetDevice
 
 namespace {
 
@@ -88,6 +96,14 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
         reinterpret_cast<::HWND>(overrideWindow), static_cast<const ::RGNDATA*>(dirtyRegion));
 }
 
+HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
+    return real<::IDirect3DDevice9>(device)->TestCooperativeLevel();
+}
+
+HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
+    return real<::IDirect3DDevice9>(device)->Reset(reinterpret_cast<::D3DPRESENT_PARAMETERS*>(parameters));
+}
+
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
     static const auto bound = BIND_BY_NAME(d3dx9_43, D3DXCreateLine);
     return bound(real<::IDirect3DDevice9>(device), reinterpret_cast<::ID3DXLine**>(line));
@@ -111,6 +127,30 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     static const auto bound = BIND_BY_NAME(d3dx9_42, D3DXCreateTextureFromFileInMemory);
     return bound(real<::IDirect3DDevice9>(device), data, size,
                  reinterpret_cast<::IDirect3DTexture9**>(texture));
+}
+
+HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font) {
+    return real<::ID3DXFont>(font)->OnLostDevice();
+}
+
+HRESULT ID3DXFont_OnResetDevice(ID3DXFont* font) {
+    return real<::ID3DXFont>(font)->OnResetDevice();
+}
+
+HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite) {
+    return real<::ID3DXSprite>(sprite)->OnLostDevice();
+}
+
+HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite) {
+    return real<::ID3DXSprite>(sprite)->OnResetDevice();
+}
+
+HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line) {
+    return real<::ID3DXLine>(line)->OnLostDevice();
+}
+
+HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
+    return real<::ID3DXLine>(line)->OnResetDevice();
 }
 
 INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,

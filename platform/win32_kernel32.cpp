@@ -118,4 +118,15 @@ void GetLocalTime(SYSTEMTIME* time) {
     bound(reinterpret_cast<::SYSTEMTIME*>(time));
 }
 
+void Sleep(DWORD milliseconds) {
+    static const auto bound = BIND_BY_NAME(kernel32, Sleep);
+    bound(milliseconds);
+}
+
+void ExitProcess(UINT exitCode) {
+    static const auto bound = BIND_BY_NAME(kernel32, ExitProcess);
+    bound(exitCode);
+    __builtin_unreachable();
+}
+
 } // namespace win

@@ -114,6 +114,11 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     return bound(real(window), message, wParam, lParam);
 }
 
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const auto bound = BIND_BY_NAME(user32, PostMessageA);
+    return bound(real(window), message, wParam, lParam);
+}
+
 void PostQuitMessage(int exitCode) {
     static const auto bound = BIND_BY_NAME(user32, PostQuitMessage);
     bound(exitCode);

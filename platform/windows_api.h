@@ -183,6 +183,7 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr UINT BN_CLICKED = 0;
@@ -207,6 +208,8 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE start, void* parameter,
                     DWORD creationFlags, DWORD* threadId);
 void GetLocalTime(SYSTEMTIME* time);
+void Sleep(DWORD milliseconds);
+[[noreturn]] void ExitProcess(UINT exitCode);
 
 // user32
 int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
@@ -228,6 +231,7 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 int GetSystemMetrics(int index);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL DestroyWindow(HWND window);
 BOOL IsChild(HWND parent, HWND window);
@@ -279,6 +283,10 @@ inline constexpr DWORD D3DZB_FALSE = 0;
 inline constexpr DWORD D3DCULL_NONE = 1;
 inline constexpr DWORD D3DCLEAR_TARGET = 1;
 inline constexpr DWORD DT_LEFT_TOP = 0;
+inline constexpr HRESULT D3D_OK = 0;
+inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
+inline constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
+inline constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
@@ -291,6 +299,8 @@ HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device);
 HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device);
 HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
                                  HWND overrideWindow, const void* dirtyRegion);
+HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device);
+HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters);
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line);
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
                         BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
@@ -298,6 +308,13 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT w
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
                                           IDirect3DTexture9** texture);
+// What a device reset asks of each D3DX object: let go of its device resources, then make them anew.
+HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font);
+HRESULT ID3DXFont_OnResetDevice(ID3DXFont* font);
+HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite);
+HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite);
+HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line);
+HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line);
 INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour);
 

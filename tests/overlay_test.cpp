@@ -16,6 +16,14 @@ void countingFrame() {
     ++framesRun;
 }
 
+// A frame routine that draws the panel as every refresh does, and leaves the endless render loop after its
+// third frame.
+struct LeaveLoop {};
+void panelFrame() {
+    drawTextPanel();
+    if (++framesRun == 3) throw LeaveLoop{};
+}
+
 class OverlayTest : public ProgramTest {
   protected:
     void SetUp() override {
@@ -32,7 +40,7 @@ TEST(ToOverlayColour, SwapsRedAndBlueAndSetsAlpha) {
 }
 
 TEST_F(OverlayTest, TextPanelDrawsFourLinesInOrder) {
-    overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+    openScene();
     gameValues.dayLine = "a", gameValues.clockLine = "b", gameValues.attackText = "c";
     gameValues.healText = "d", gameValues.critLine = "e";
     drawTextPanel();
@@ -69,7 +77,7 @@ TEST_F(OverlayTest, WithoutAFontNothingIsDrawn) {
 }
 
 TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
-    overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+    openScene();
     drawTextPanel();
     ASSERT_EQ(os().textDraws.size(), 4u);
     EXPECT_EQ(os().textDraws[0].text, "");
@@ -225,13 +233,28 @@ TEST_F(OverlayTest, RenderLoopSetsItsStatesAndEndsWithoutARoutine) {
     EXPECT_EQ(framesRun, 0);
 }
 
-TEST_F(OverlayTest, OneFrameClearsOpensRefreshesClosesAndPresents) {
+TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(0xDE7);
-    renderFrame(countingFrame);
-    EXPECT_EQ(framesRun, 1);
-    EXPECT_EQ(os().calls,
-              (std::vector<std::string>{"Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)", "BeginScene(0xDE7)",
-                                        "EndScene(0xDE7)", "Present(0xDE7, null, null, null, null)"}));
+    overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+    EXPECT_THROW(renderLoop(reinterpret_cast<void*>(&panelFrame)), LeaveLoop);
+    const std::vector<std::string> states = {"SetRenderState(0xDE7, 0x7, 0x0)",
+                                             "SetRenderState(0xDE7, 0x89, 0x0)",
+                                             "SetRenderState(0xDE7, 0x16, 0x1)"};
+    const std::vector<std::string> frame = {"Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)",
+                                            "BeginScene(0xDE7)",
+                                            "DrawTextA(0xF0)",
+                                            "DrawTextA(0xF0)",
+                                            "DrawTextA(0xF0)",
+                                            "DrawTextA(0xF0)",
+                                            "EndScene(0xDE7)",
+                                            "Present(0xDE7, null, null, null, null)"};
+    std::vector<std::string> expected = states;
+    for (int i = 0; i < 2; ++i)
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    // The third frame leaves the loop from inside its routine, before its scene is closed.
+    expected.insert(expected.end(), frame.begin(), frame.begin() + 6);
+    EXPECT_EQ(os().calls, expected);
+    EXPECT_EQ(os().textDraws.size(), 12u);
 }
 
 TEST_F(OverlayTest, WindowProcedurePostsQuitOnDestroyOnly) {

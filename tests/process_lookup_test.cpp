@@ -122,11 +122,16 @@ TEST_F(ProcessLookupTest, EndOwnProcessTerminatesWithExitCodeZero) {
     EXPECT_EQ(os().calls[1], "OpenProcess(0x1, 0, 0x1092)");
 }
 
-TEST_F(ProcessLookupTest, RefusedTerminationReturnsWithoutLeakingTheHandle) {
+TEST_F(ProcessLookupTest, RefusedTerminationStillEndsWithZeroAndClosesTheHandle) {
     os().terminationRefused = true;
-    endOwnProcess();
-    endOwnProcess();
-    EXPECT_EQ(os().countCalls("TerminateProcess"), 2u);
+    try {
+        endOwnProcess();
+        FAIL() << "returned although the process must end";
+    } catch (const fake::ProcessTerminated& ended) {
+        EXPECT_EQ(ended.exitCode, 0u);
+    }
+    EXPECT_EQ(os().countCalls("TerminateProcess"), 1u);
+    EXPECT_EQ(os().calls.back(), "ExitProcess(0x0)");
     EXPECT_TRUE(os().openHandles.empty());
 }
 

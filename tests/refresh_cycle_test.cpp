@@ -15,7 +15,7 @@ class RefreshCycleTest : public ProgramTest {
         gameAttachment.gameModuleBase = gameBase;
         gameAttachment.playerRoot = gameBase + 0x22F3564;
         gameAttachment.clockAddress = gameBase + 0x16A4698;
-        overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+        openScene();
     }
     std::string drawn(size_t line) { return os().textDraws.at(line).text; }
 };
@@ -89,16 +89,18 @@ TEST_F(RefreshCycleTest, GameGoneEndsTheProgramBeforeAnyRead) {
     EXPECT_EQ(os().countCalls("ReadProcessMemory"), 0u);
 }
 
-TEST_F(RefreshCycleTest, RefusedTerminationCarriesOnWithZeros) {
+TEST_F(RefreshCycleTest, RefusedTerminationStillEndsWithZero) {
     attach(classOneTarget());
     os().processes.clear();
     os().terminationRefused = true;
-    refreshLowHealthBonus();
-    refreshLowHealthBonus();
-    ASSERT_EQ(os().textDraws.size(), 8u);
-    EXPECT_EQ(drawn(6), attackPrefix + std::string("0") + healJoin + "0" + pointWord);
-    EXPECT_EQ(os().countCalls("TerminateProcess"), 2u);
-    EXPECT_TRUE(os().openHandles.empty());
+    try {
+        refreshLowHealthBonus();
+        FAIL() << "the refresh went on without the game";
+    } catch (const fake::ProcessTerminated& ended) {
+        EXPECT_EQ(ended.exitCode, 0u);
+    }
+    EXPECT_TRUE(os().textDraws.empty());
+    EXPECT_EQ(os().countCalls("ExitProcess(0x0)"), 1u);
 }
 
 TEST_F(RefreshCycleTest, LostTargetKeepsClassAndFiguresFollowTheZeros) {

@@ -22,9 +22,21 @@ void resetProgramState() {
     overlayLine = nullptr;
     overlaySprite = nullptr;
     whitePanelTexture = darkPanelTexture = nullptr;
+    deviceWindow = nullptr;
+    devicePresentParameters = win::D3DPRESENT_PARAMETERS{};
+    deviceLost = false;
+    panelHidden = false;
     talentRadios = TalentRadios{};
     attachedToGame = false;
     mainWindow = nullptr;
+}
+
+void openScene() {
+    overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(0xDE7);
+    overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+    win::IDirect3DDevice9_BeginScene(overlayDevice);
+    fake::os().calls.clear();
+    fake::os().callThreads.clear();
 }
 
 void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {

@@ -27,6 +27,10 @@ void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DW
 // Zeroes every module-level record of the program and gives the fake a fresh world.
 void resetProgramState();
 
+// The device and font as the renderer leaves them, inside an open scene, so that a refresh's text draws are
+// kept the way a frame keeps them. Clears the call log.
+void openScene();
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override { resetProgramState(); }

@@ -42,6 +42,7 @@ template <typename... Args> void record(const char* function, Args... args) {
     ((line += (first ? "" : ", ") + describe(args), first = false), ...);
     line += ')';
     os().calls.push_back(std::move(line));
+    os().callThreads.push_back(std::this_thread::get_id());
 }
 
 // Like the real fields, a name that fills its field has no terminating zero.
@@ -58,6 +59,29 @@ const Process* findProcess(win::DWORD id) {
     for (const Process& p : os().processes)
         if (p.id == id) return &p;
     return nullptr;
+}
+
+// Like the real device, fills in what the record left to it: the back buffer takes the window's size.
+void fillInBackBuffer(win::D3DPRESENT_PARAMETERS& parameters, win::HWND window) {
+    const CreatedWindow* w = os().window(window);
+    if (parameters.BackBufferWidth == 0 && w != nullptr) parameters.BackBufferWidth = w->width;
+    if (parameters.BackBufferHeight == 0 && w != nullptr) parameters.BackBufferHeight = w->height;
+    if (parameters.BackBufferCount == 0) parameters.BackBufferCount = 1;
+}
+
+// The D3DX objects the fake hands out; each holds device resources from its creation until OnLostDevice.
+template <typename T> T* d3dxObject(uintptr_t value) {
+    os().device.holdingResources.insert(value);
+    return fakeObject<T>(value);
+}
+
+win::HRESULT holdResources(const void* object, bool hold) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(object);
+    if (hold)
+        os().device.holdingResources.insert(value);
+    else
+        os().device.holdingResources.erase(value);
+    return win::D3D_OK;
 }
 
 win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -306,6 +330,15 @@ void GetLocalTime(SYSTEMTIME* time) {
     *time = os().localTime;
 }
 
+void Sleep(DWORD milliseconds) {
+    fake::record("Sleep", milliseconds);
+}
+
+void ExitProcess(UINT exitCode) {
+    fake::record("ExitProcess", exitCode);
+    throw fake::ProcessTerminated{exitCode};
+}
+
 int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
                        DWORD milliseconds) {
     fake::record("MessageBoxTimeoutA", owner, text, caption, type, languageId, milliseconds);
@@ -447,6 +480,19 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    fake::record("PostMessageA", window, message, wParam, lParam);
+    const fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return FALSE; // a window that does not exist gets nothing
+    MSG posted{};
+    posted.hwnd = window;
+    posted.message = message;
+    posted.wParam = wParam;
+    posted.lParam = lParam;
+    os().messageQueue.push_back(posted);
+    return TRUE;
+}
+
 BOOL EnableWindow(HWND window, BOOL enable) {
     fake::record("EnableWindow", window, enable);
     fake::CreatedWindow* w = os().window(window);
@@ -505,41 +551,88 @@ HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceT
                                 IDirect3DDevice9** device) {
     fake::record("IDirect3D9_CreateDevice", direct3d, adapter, deviceType, focusWindow, behaviourFlags);
     os().presentParameters.push_back(*parameters);
-    if (os().deviceCreationFails) return static_cast<HRESULT>(0x8876086C);
+    if (os().deviceCreationFails) return D3DERR_INVALIDCALL;
+    os().device = fake::Device{};
+    os().device.creator = std::this_thread::get_id();
+    os().device.window = focusWindow;
+    fake::fillInBackBuffer(*parameters, focusWindow);
     *device = fake::fakeObject<IDirect3DDevice9>(0xDE7);
-    return 0;
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_SetRenderState(IDirect3DDevice9* device, DWORD state, DWORD value) {
     fake::record("SetRenderState", device, state, value);
-    return 0;
+    os().device.renderStates[state] = value;
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const void* rects, DWORD flags,
                                D3DCOLOR colour, float z, DWORD stencil) {
     fake::record("Clear", device, rectCount, rects, flags, colour, z, stencil);
-    return 0;
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device) {
     fake::record("BeginScene", device);
-    return 0;
+    if (os().device.inScene) return D3DERR_INVALIDCALL;
+    os().device.inScene = true;
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device) {
     fake::record("EndScene", device);
-    return 0;
+    if (!os().device.inScene) return D3DERR_INVALIDCALL;
+    os().device.inScene = false;
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
                                  HWND overrideWindow, const void* dirtyRegion) {
     fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
-    return 0;
+    fake::Device& d = os().device;
+    if (d.inScene) return D3DERR_INVALIDCALL;
+    if (!d.presentResults.empty()) {
+        const HRESULT result = d.presentResults.front();
+        d.presentResults.pop_front();
+        if (result == D3DERR_DEVICELOST) d.lost = true;
+        return result;
+    }
+    // A lost device keeps failing to present until it is reset.
+    return d.lost ? D3DERR_DEVICELOST : D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
+    fake::record("TestCooperativeLevel", device);
+    fake::Device& d = os().device;
+    if (!d.cooperativeLevels.empty()) {
+        const HRESULT result = d.cooperativeLevels.front();
+        d.cooperativeLevels.pop_front();
+        return result;
+    }
+    return d.lost ? D3DERR_DEVICENOTRESET : D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
+    fake::record("Reset", device);
+    fake::Device& d = os().device;
+    d.resets.push_back(*parameters);
+    // Only the creating thread may reset, and only once every D3DX object has let go of its resources.
+    if (std::this_thread::get_id() != d.creator || !d.holdingResources.empty()) return D3DERR_INVALIDCALL;
+    if (!d.resetResults.empty()) {
+        const HRESULT result = d.resetResults.front();
+        d.resetResults.pop_front();
+        if (result != D3D_OK) return result;
+    }
+    d.lost = false;
+    d.inScene = false;
+    d.renderStates.clear(); // back to the defaults
+    fake::fillInBackBuffer(*parameters, d.window);
+    return D3D_OK;
 }
 
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
     fake::record("D3DXCreateLine", device);
-    *line = fake::fakeObject<ID3DXLine>(0x11E);
+    *line = fake::d3dxObject<ID3DXLine>(0x11E);
     return 0;
 }
 
@@ -550,13 +643,13 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT w
     os().fonts.push_back(fake::FontCreation{height, width, weight, mipLevels, italic, charSet,
                                             outputPrecision, quality, pitchAndFamily,
                                             faceName ? faceName : ""});
-    *font = fake::fakeObject<ID3DXFont>(0xF0);
+    *font = fake::d3dxObject<ID3DXFont>(0xF0);
     return 0;
 }
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
     fake::record("D3DXCreateSprite", device);
-    *sprite = fake::fakeObject<ID3DXSprite>(0x5B);
+    *sprite = fake::d3dxObject<ID3DXSprite>(0x5B);
     return 0;
 }
 
@@ -569,9 +662,41 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     return 0;
 }
 
+HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font) {
+    fake::record("ID3DXFont_OnLostDevice", font);
+    return fake::holdResources(font, false);
+}
+
+HRESULT ID3DXFont_OnResetDevice(ID3DXFont* font) {
+    fake::record("ID3DXFont_OnResetDevice", font);
+    return fake::holdResources(font, true);
+}
+
+HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite) {
+    fake::record("ID3DXSprite_OnLostDevice", sprite);
+    return fake::holdResources(sprite, false);
+}
+
+HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite) {
+    fake::record("ID3DXSprite_OnResetDevice", sprite);
+    return fake::holdResources(sprite, true);
+}
+
+HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line) {
+    fake::record("ID3DXLine_OnLostDevice", line);
+    return fake::holdResources(line, false);
+}
+
+HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
+    fake::record("ID3DXLine_OnResetDevice", line);
+    return fake::holdResources(line, true);
+}
+
 INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour) {
     fake::record("DrawTextA", font);
+    // Drawing needs an open scene: outside one nothing reaches the back buffer.
+    if (!os().device.inScene) return 0;
     os().textDraws.push_back(
         fake::TextDraw{text ? text : "", *rect, colour, count, format, sprite != nullptr});
     return 13;

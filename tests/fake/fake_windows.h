@@ -10,6 +10,7 @@
 #include <memory_resource>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windows_api.h"
@@ -83,6 +84,21 @@ struct FontCreation {
     std::string faceName;
 };
 
+// The overlay's Direct3D device as Windows keeps it: whether a scene is open, whether the device is lost,
+// which thread created it (Reset fails on any other), its render states, and scripted results.
+struct Device {
+    std::thread::id creator;
+    win::HWND window = nullptr;
+    bool inScene = false;
+    bool lost = false; // from a Present that reported the loss until a successful Reset
+    std::map<win::DWORD, win::DWORD> renderStates;
+    // D3DX objects holding device resources; Reset fails while any does (OnLostDevice lets go of them).
+    std::set<uintptr_t> holdingResources;
+    std::vector<win::D3DPRESENT_PARAMETERS> resets; // each record Reset was given, as given
+    // Scripted results, taken one per call; once empty, the device answers from its state.
+    std::deque<win::HRESULT> presentResults, cooperativeLevels, resetResults;
+};
+
 struct ThreadStart {
     win::THREAD_START_ROUTINE start;
     void* parameter;
@@ -116,8 +132,9 @@ struct Os {
     std::deque<win::MSG> messageQueue; // GetMessageA takes from here; an empty queue reads as WM_QUIT
 
     // What the program did.
-    std::vector<std::string> calls; // empty while the call log is off
-    size_t memoryReads = 0;         // ReadProcessMemory calls, counted whether or not the log is on
+    std::vector<std::string> calls;           // empty while the call log is off
+    std::vector<std::thread::id> callThreads; // the calling thread of each entry of `calls`
+    size_t memoryReads = 0;                   // ReadProcessMemory calls, counted whether or not the log is on
     HandleSet openHandles = HandleSet(&nodes);
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<TextDraw> textDraws;
@@ -126,7 +143,8 @@ struct Os {
     std::vector<win::WNDCLASSEXA> registeredClasses;
     std::vector<std::string> registeredClassNames;
     std::vector<CreatedWindow> windows;
-    std::vector<win::D3DPRESENT_PARAMETERS> presentParameters;
+    std::vector<win::D3DPRESENT_PARAMETERS> presentParameters; // as given to CreateDevice
+    Device device;
     std::vector<std::vector<uint8_t>> textures;
     int quitPosts = 0;
 
