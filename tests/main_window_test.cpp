@@ -102,6 +102,23 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithZero) {
     }
 }
 
+TEST_F(MainWindowTest, ClosingAfterAnAttachEndsTheProcessEvenWhenTerminationIsRefused) {
+    installGame(GameScenario{});
+    createMainWindow();
+    os().terminationRefused = true;
+    // The close reaches the main window through the overlay's loop, inside the click handler.
+    os().messageQueue.push_back(message(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID));
+    os().messageQueue.push_back(message(mainWindow, win::WM_CLOSE, 0));
+    try {
+        runMainLoop();
+        FAIL() << "the program stayed without any window";
+    } catch (const fake::ProcessTerminated& ended) {
+        EXPECT_EQ(ended.exitCode, 0u);
+    }
+    EXPECT_TRUE(attachedToGame);
+    EXPECT_EQ(os().countCalls("TerminateProcess"), 1u);
+}
+
 TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
     struct Case {
         int modifier; // 0: none
