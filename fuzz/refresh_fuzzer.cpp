@@ -322,6 +322,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gameValues = GameValues{};
     gameAttachment = GameAttachment{gamePid, nullptr, base, base + playerRootOffset, base + clockOffset};
     overlayFont = reinterpret_cast<win::ID3DXFont*>(uintptr_t{0xF0});
+    // The refreshes draw into one open scene, as the render thread's frame gives them.
+    overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(uintptr_t{0xDE7});
+    win::IDirect3DDevice9_BeginScene(overlayDevice);
     void (*const refresh)() = talent == Talent::MaxHealthBonus   ? refreshMaxHealthBonus
                               : talent == Talent::LowHealthBonus ? refreshLowHealthBonus
                                                                  : refreshNoTalent;
@@ -346,7 +349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             REQUIRE(termination.exitCode == 0);
             ended = true;
         }
-        REQUIRE(ended == (gameCheckFails && !terminationRefused));
+        // A refused termination still ends the process, by ExitProcess.
+        REQUIRE(ended == gameCheckFails);
         if (ended) {
             // The own handle is still open only because TerminateProcess did not return.
             REQUIRE(openHandlesAreOnlyOwnProcess());
