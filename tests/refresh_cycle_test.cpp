@@ -77,30 +77,22 @@ TEST_F(RefreshCycleTest, StepsRunInTheirFixedOrder) {
 }
 
 TEST_F(RefreshCycleTest, GameGoneEndsTheProgramBeforeAnyRead) {
-    attach(classOneTarget());
-    os().processes.clear();
-    try {
-        refreshNoTalent();
-        FAIL() << "the refresh went on without the game";
-    } catch (const fake::ProcessTerminated& ended) {
-        EXPECT_EQ(ended.exitCode, 0u);
+    // A refused termination ends it all the same, by the call that cannot be refused.
+    for (bool refused : {false, true}) {
+        resetProgramState();
+        attach(classOneTarget());
+        os().processes.clear();
+        os().terminationRefused = refused;
+        try {
+            refreshNoTalent();
+            FAIL() << "the refresh went on without the game";
+        } catch (const fake::ProcessTerminated& ended) {
+            EXPECT_EQ(ended.exitCode, 0u);
+        }
+        EXPECT_TRUE(os().textDraws.empty());
+        EXPECT_EQ(os().countCalls("ReadProcessMemory"), 0u);
+        EXPECT_EQ(os().countCalls("ExitProcess(0x0)"), refused ? 1u : 0u);
     }
-    EXPECT_TRUE(os().textDraws.empty());
-    EXPECT_EQ(os().countCalls("ReadProcessMemory"), 0u);
-}
-
-TEST_F(RefreshCycleTest, RefusedTerminationStillEndsWithZero) {
-    attach(classOneTarget());
-    os().processes.clear();
-    os().terminationRefused = true;
-    try {
-        refreshLowHealthBonus();
-        FAIL() << "the refresh went on without the game";
-    } catch (const fake::ProcessTerminated& ended) {
-        EXPECT_EQ(ended.exitCode, 0u);
-    }
-    EXPECT_TRUE(os().textDraws.empty());
-    EXPECT_EQ(os().countCalls("ExitProcess(0x0)"), 1u);
 }
 
 TEST_F(RefreshCycleTest, LostTargetKeepsClassAndFiguresFollowTheZeros) {
