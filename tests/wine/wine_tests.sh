@@ -86,6 +86,7 @@ wine_checks_without_game() {
     local rect
     rect=$(drive rect "$MAIN_TITLE")
     check "main window 141 x 253, centred on 1280 x 1024" seen "$rect" '^569 385 710 638$'
+    check "main window shown" seen "$(drive visible "$MAIN_TITLE")" '^visible=1$'
     import -window root "$WORK/main-window.png"
     check "group box in place" seen "$(drive place "$MAIN_TITLE" "天赋选择")" '^0 0 136 88$'
     check "radio 砍倒 in place" seen "$(drive place "$MAIN_TITLE" "砍倒")" '^8 12 96 24$'
