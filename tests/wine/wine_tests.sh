@@ -151,6 +151,16 @@ band_hash() {
     if ((band < 20)); then echo torn; else convert "$1" -crop 500x16+0+150 +repage rgb:- | md5sum | cut -c1-32; fi
 }
 
+# The game's count of left clicks before and after a real X click at a screen point: "BEFORE -> AFTER".
+game_clicks() { sed -n 's/^clicks=//p' "$WORK/ready"; }
+game_clicks_after_click() {
+    local before
+    before=$(game_clicks)
+    xdotool mousemove "$1" "$2" click 1
+    timeout 120 bash -c "while grep -qx 'clicks=$before' '$WORK/ready'; do sleep 0.1; done"
+    echo "$before -> $(game_clicks)"
+}
+
 wine_checks_with_game() {
     local talents=("砍倒" "致命一击" "没带以上天赋") talent others
     for talent in "${talents[@]}"; do
@@ -225,6 +235,8 @@ wine_checks_with_game() {
             check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
             ;;
         *)
+            check "[$talent] a real click on the overlay over the game reaches the game once" \
+                seen "$(game_clicks_after_click 500 500)" '^0 -> 1$'
             tell_game exit
             await_exit "$program_pid" 30
             check "[$talent] ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
