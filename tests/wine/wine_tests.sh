@@ -257,19 +257,31 @@ wine_checks_with_game() {
     check "with the game started: the press attaches" seen "$(drive wait VORUZA 40000)" '^[0-9A-Fa-f]+$'
     stop_started
 
-    step "Wine: dwmapi.dll missing"
+    # Each library the program binds by name at the attach, missing in turn: its first function is named.
+    local missing=(
+        "dwmapi DwmExtendFrameIntoClientArea"
+        "d3d9 Direct3DCreate9"
+        "d3dx9_43 D3DXCreateLine"
+        "d3dx9_42 D3DXCreateSprite"
+    )
+    local row library function
     start_game gamesim/scenarios/midgame.txt
-    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;dwmapi=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
-    program_pid=$!
-    drive wait "$MAIN_TITLE" 40000 >/dev/null
-    drive click "$MAIN_TITLE" "初始化" >/dev/null
-    check "the fatal message names dwmapi.dll and DwmExtendFrameIntoClientArea" \
-        seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
-            $'运行时出错!\r\n无法找到指定DLL库文件“dwmapi.dll”中的输出命令“DwmExtendFrameIntoClientArea”')" '^enabled='
-    drive ok "错误" >/dev/null
-    await_exit "$program_pid" 30
-    check "after the fatal message the program exits with -1 (255)" seen "$exit_code" '^255$'
-    program_pid=""
+    for row in "${missing[@]}"; do
+        read -r library function <<<"$row"
+        step "Wine: $library.dll missing"
+        WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$library=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
+        program_pid=$!
+        drive wait "$MAIN_TITLE" 40000 >/dev/null
+        drive click "$MAIN_TITLE" "初始化" >/dev/null
+        check "the fatal message names $library.dll and $function" \
+            seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
+                $'运行时出错!\r\n无法找到指定DLL库文件“'"$library.dll"'”中的输出命令“'"$function"'”')" '^enabled='
+        drive ok "错误" >/dev/null
+        await_exit "$program_pid" 30
+        check "[$library.dll missing] after the fatal message the program exits with -1 (255)" \
+            seen "$exit_code" '^255$'
+        program_pid=""
+    done
     stop_started
 }
 
