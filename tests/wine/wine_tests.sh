@@ -157,6 +157,7 @@ game_clicks_after_click() {
     local before
     before=$(game_clicks)
     xdotool mousemove "$1" "$2" click 1
+    # The pointer's first move over the overlay takes 6-12 s under emulation; a later click under a second.
     timeout 120 bash -c "while grep -qx 'clicks=$before' '$WORK/ready'; do sleep 0.1; done"
     echo "$before -> $(game_clicks)"
 }
