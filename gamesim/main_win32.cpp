@@ -29,6 +29,7 @@ struct Options {
 Scenario scenario;
 Options options;
 std::string controlText; // the control file as last seen; only a change is a request
+unsigned leftClicks = 0; // lets a test see whether a click on the overlay passed through to the game
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "gamesim: %s\n", message.c_str());
@@ -133,6 +134,8 @@ void paint(HWND window) {
     EndPaint(window, &ps);
 }
 
+void writeReadyFile(HWND window);
+
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
@@ -143,6 +146,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_PAINT:
         paint(window);
+        return 0;
+    case WM_LBUTTONDOWN:
+        ++leftClicks;
+        if (!options.readyPath.empty()) writeReadyFile(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -168,15 +175,16 @@ HWND createGameWindow() {
     return window;
 }
 
-// Written whole under another name first, so a script that sees the file sees all of it.
+// Written whole under another name first, so a script that sees the file sees all of it; written again
+// after every left click, with the new count.
 void writeReadyFile(HWND window) {
     const gamesim::GameRoots& r = gamesim::gameRoots();
     char text[256];
     const int length = std::snprintf(text, sizeof text,
                                      "pid=%lu\nbase=0x%08X\nplayerRoot=0x%08X\nclockAddress=0x%08X\n"
-                                     "markerRoot=0x%08X\nwindow=0x%08X\n",
+                                     "markerRoot=0x%08X\nwindow=0x%08X\nclicks=%u\n",
                                      GetCurrentProcessId(), r.moduleBase, r.playerRoot, r.clock, r.markerRoot,
-                                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)));
+                                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)), leftClicks);
     const std::string temporary = options.readyPath + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

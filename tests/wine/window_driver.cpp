@@ -6,9 +6,10 @@
 //   window_driver gone TITLE [TIMEOUT_MS]          succeeds once no such window exists
 //   window_driver rect TITLE                       prints "left top right bottom"
 //   window_driver exstyle TITLE                    prints the extended style in hex
+//   window_driver visible TITLE                    prints "visible=V": 1 when the window is shown
 //   window_driver state TITLE CAPTION              prints "enabled=E checked=C" of a control
-//   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's client area
-//   window_driver click TITLE CAPTION              clicks a control (button or radio box)
+//   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's
+//   client area window_driver click TITLE CAPTION              clicks a control (button or radio box)
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
 //   window_driver ok TITLE                         presses OK in a message box
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(command, "exstyle") == 0) {
         std::printf("%08lX\n", static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)));
+        return 0;
+    }
+    if (std::strcmp(command, "visible") == 0) {
+        std::printf("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
         return 0;
     }
     if (std::strcmp(command, "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;

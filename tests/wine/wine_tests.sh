@@ -86,6 +86,7 @@ wine_checks_without_game() {
     local rect
     rect=$(drive rect "$MAIN_TITLE")
     check "main window 141 x 253, centred on 1280 x 1024" seen "$rect" '^569 385 710 638$'
+    check "main window shown" seen "$(drive visible "$MAIN_TITLE")" '^visible=1$'
     import -window root "$WORK/main-window.png"
     check "group box in place" seen "$(drive place "$MAIN_TITLE" "天赋选择")" '^0 0 136 88$'
     check "radio 砍倒 in place" seen "$(drive place "$MAIN_TITLE" "砍倒")" '^8 12 96 24$'
@@ -148,6 +149,17 @@ band_hash() {
     band=$(convert "$1" -crop 500x16+0+150 +repage rgb:- | od -An -v -tu1 -w3 |
         awk '$1 > 70 && $2 * 4 < $1 && $3 * 4 < $1 {n++} END {print n + 0}')
     if ((band < 20)); then echo torn; else convert "$1" -crop 500x16+0+150 +repage rgb:- | md5sum | cut -c1-32; fi
+}
+
+# The game's count of left clicks before and after a real X click at a screen point: "BEFORE -> AFTER".
+game_clicks() { sed -n 's/^clicks=//p' "$WORK/ready"; }
+game_clicks_after_click() {
+    local before
+    before=$(game_clicks)
+    xdotool mousemove "$1" "$2" click 1
+    # The pointer's first move over the overlay takes 6-12 s under emulation; a later click under a second.
+    timeout 120 bash -c "while grep -qx 'clicks=$before' '$WORK/ready'; do sleep 0.1; done"
+    echo "$before -> $(game_clicks)"
 }
 
 wine_checks_with_game() {
@@ -224,6 +236,8 @@ wine_checks_with_game() {
             check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
             ;;
         *)
+            check "[$talent] a real click on the overlay over the game reaches the game once" \
+                seen "$(game_clicks_after_click 500 500)" '^0 -> 1$'
             tell_game exit
             await_exit "$program_pid" 30
             check "[$talent] ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
@@ -244,19 +258,31 @@ wine_checks_with_game() {
     check "with the game started: the press attaches" seen "$(drive wait VORUZA 40000)" '^[0-9A-Fa-f]+$'
     stop_started
 
-    step "Wine: dwmapi.dll missing"
+    # Each library the program binds by name at the attach, missing in turn: its first function is named.
+    local missing=(
+        "dwmapi DwmExtendFrameIntoClientArea"
+        "d3d9 Direct3DCreate9"
+        "d3dx9_43 D3DXCreateLine"
+        "d3dx9_42 D3DXCreateSprite"
+    )
+    local row library function
     start_game gamesim/scenarios/midgame.txt
-    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;dwmapi=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
-    program_pid=$!
-    drive wait "$MAIN_TITLE" 40000 >/dev/null
-    drive click "$MAIN_TITLE" "初始化" >/dev/null
-    check "the fatal message names dwmapi.dll and DwmExtendFrameIntoClientArea" \
-        seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
-            $'运行时出错!\r\n无法找到指定DLL库文件“dwmapi.dll”中的输出命令“DwmExtendFrameIntoClientArea”')" '^enabled='
-    drive ok "错误" >/dev/null
-    await_exit "$program_pid" 30
-    check "after the fatal message the program exits with -1 (255)" seen "$exit_code" '^255$'
-    program_pid=""
+    for row in "${missing[@]}"; do
+        read -r library function <<<"$row"
+        step "Wine: $library.dll missing"
+        WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$library=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
+        program_pid=$!
+        drive wait "$MAIN_TITLE" 40000 >/dev/null
+        drive click "$MAIN_TITLE" "初始化" >/dev/null
+        check "the fatal message names $library.dll and $function" \
+            seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
+                $'运行时出错!\r\n无法找到指定DLL库文件“'"$library.dll"'”中的输出命令“'"$function"'”')" '^enabled='
+        drive ok "错误" >/dev/null
+        await_exit "$program_pid" 30
+        check "[$library.dll missing] after the fatal message the program exits with -1 (255)" \
+            seen "$exit_code" '^255$'
+        program_pid=""
+    done
     stop_started
 }
 
