@@ -18,5 +18,6 @@ target_link_libraries(program_core PUBLIC platform_win32)
 add_executable(talent-overlay WIN32 app/main_win32.cpp)
 target_link_libraries(talent-overlay PRIVATE program_core platform_win32)
 target_link_options(talent-overlay PRIVATE -s) # one small file to hand out
+include(platform/win32_version.cmake)
 include(tests/wine/win32_tools.cmake)
 add_subdirectory(gamesim)
