@@ -10,6 +10,11 @@ package_run() {
     env "$@" bash scripts/package.sh >"$log.out" 2>"$log.err"
 }
 
+package_same() {
+    check_detail="$1 and $2 differ, or one is missing"
+    cmp -s "$1" "$2"
+}
+
 package_checks() {
     ensure_packages python3-pefile
     local tmp version v status out zip hash facts
@@ -48,6 +53,8 @@ package_checks() {
     check "both guides are UTF-8 with a byte-order mark and CRLF line ends, for Notepad" \
         seen "$(package_fact '使用说明|README-windows' | sed -E 's/lines=([0-9]+) crlf=\1$/crlf-only/' | tr '\n' ' ')" \
         '^使用说明\.txt: bom=yes utf8=yes crlf-only README-windows\.txt: bom=yes utf8=yes crlf-only $'
+    check "the packed executable is the one the Wine checks ran (build/win32)" \
+        package_same "$tmp/files/talent-overlay.exe" build/win32/talent-overlay.exe
     check "SHA256SUMS verifies the executable" \
         seen "$(cd "$tmp/files" && sha256sum -c SHA256SUMS 2>&1)" '^talent-overlay\.exe: OK$'
 
