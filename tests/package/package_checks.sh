@@ -56,7 +56,7 @@ package_checks() {
     check "the packed executable is the one the Wine checks ran (build/win32)" \
         package_same "$tmp/files/talent-overlay.exe" build/win32/talent-overlay.exe
     check "SHA256SUMS verifies the executable" \
-        seen "$(cd "$tmp/files" && sha256sum -c SHA256SUMS 2>&1)" '^talent-overlay\.exe: OK$'
+        seen "$(cd "$tmp/files" && LC_ALL=C sha256sum -c SHA256SUMS 2>&1)" '^talent-overlay\.exe: OK$'
 
     package_run "$tmp/second" PACKAGE_BUILD_DIR=build/package-again
     status=$?
