@@ -73,5 +73,8 @@ if build_preset win32; then
     wine_env_stop
 fi
 
+# The download for players, packed twice.
+source tests/package/package_checks.sh && package_checks
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,0 +1,68 @@
+# Sourced by scripts/test.sh: the zip a player downloads, built twice by scripts/package.sh. It holds exactly
+# the four files, its executable carries VERSION's number, its checksums verify, and both runs give the same
+# bytes (the second in another build tree, so no build path may leak into the executable).
+# Uses check/seen and ensure_packages from scripts/lib.sh.
+
+# package_run LOG [VAR=VALUE...]: one run of scripts/package.sh; its output in LOG.out and LOG.err.
+package_run() {
+    local log=$1
+    shift
+    env "$@" bash scripts/package.sh >"$log.out" 2>"$log.err"
+}
+
+package_same() {
+    check_detail="$1 and $2 differ, or one is missing"
+    cmp -s "$1" "$2"
+}
+
+package_checks() {
+    ensure_packages python3-pefile
+    local tmp version v status out zip hash facts
+    tmp=$(mktemp -d)
+    version=$(head -n 1 VERSION)
+    v=${version//./\\.}
+    step "packaging the Windows download twice"
+    package_run "$tmp/first" PACKAGE_BUILD_DIR=build/package
+    status=$?
+    check "scripts/package.sh succeeds" seen "$status" '^0$'
+    if [[ $status -ne 0 ]]; then
+        tail -n 20 "$tmp/first.err"
+        rm -rf "$tmp"
+        return
+    fi
+    out=$(tail -n 2 "$tmp/first.out")
+    zip=$(tail -n 1 <<<"$out")
+    hash=$(sha256sum "$zip" 2>/dev/null | cut -d ' ' -f 1)
+    check "scripts/package.sh prints the zip's SHA-256, then its path" \
+        seen "$(tr '\n' ' ' <<<"$out")" "^${hash:-none} /.*/dist/talent-overlay-$v-win32\\.zip $"
+    cp "$zip" "$tmp/first.zip"
+
+    facts=$(/usr/bin/python3 tests/package/inspect_package.py "$zip" "$tmp/files" 2>&1)
+    package_fact() { grep -E "^($1)" <<<"$facts" || tail -n 3 <<<"$facts"; }
+    check "the zip holds the executable, the two guides and SHA256SUMS, nothing else" \
+        seen "$(package_fact entries:)" '^entries: talent-overlay\.exe\|使用说明\.txt\|README-windows\.txt\|SHA256SUMS$'
+    check "every entry has the same time and mode, no extra field, no data descriptor; none is damaged" \
+        seen "$(package_fact 'forms:|damaged:' | tr '\n' ' ')" \
+        '^forms: 1 extra bytes: 0 data descriptors: 0 damaged: none $'
+    check "the executable's version resource reads back as VERSION ($version)" \
+        seen "$(package_fact 'version (strings|numbers):' | tr '\n' ' ')" \
+        "^version strings: FileVersion=$v ProductVersion=$v OriginalFilename=talent-overlay\\.exe version numbers: file=$v\\.0 product=$v\\.0 $"
+    check "the version resource names the program" seen "$(package_fact 'version names:')" \
+        '^version names: [^|]+\|[^|]+$'
+    # Equal counts of line feeds and CRLFs mean no bare line feed.
+    check "both guides are UTF-8 with a byte-order mark and CRLF line ends, for Notepad" \
+        seen "$(package_fact '使用说明|README-windows' | sed -E 's/lines=([0-9]+) crlf=\1$/crlf-only/' | tr '\n' ' ')" \
+        '^使用说明\.txt: bom=yes utf8=yes crlf-only README-windows\.txt: bom=yes utf8=yes crlf-only $'
+    check "the packed executable is the one the Wine checks ran (build/win32)" \
+        package_same "$tmp/files/talent-overlay.exe" build/win32/talent-overlay.exe
+    check "SHA256SUMS verifies the executable" \
+        seen "$(cd "$tmp/files" && LC_ALL=C sha256sum -c SHA256SUMS 2>&1)" '^talent-overlay\.exe: OK$'
+
+    package_run "$tmp/second" PACKAGE_BUILD_DIR=build/package-again
+    status=$?
+    check "a second run, in another build tree, succeeds" seen "$status" '^0$'
+    hash=$(sha256sum <"$tmp/first.zip" | cut -d ' ' -f 1)
+    check "both runs give the same zip" \
+        seen "$(sha256sum <"$zip" | cut -d ' ' -f 1) $(tail -n 2 "$tmp/second.out" | head -n 1)" "^$hash $hash$"
+    rm -rf "$tmp" build/package-again
+}
