@@ -27,6 +27,12 @@ void resetProgramState() {
     mainWindow = nullptr;
 }
 
+void queueQuit() {
+    win::MSG quit{};
+    quit.message = win::WM_QUIT;
+    fake::os().messageQueue.push_back(quit);
+}
+
 void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
     fake::Os& os = fake::os();
     fake::Process& game = os.addProcess(pid, "League of Legends.exe");

@@ -27,6 +27,10 @@ void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DW
 // Zeroes every module-level record of the program and gives the fake a fresh world.
 void resetProgramState();
 
+// A WM_QUIT at the end of the fake's queue: a message loop under test ends once it has taken what is before
+// it, where an empty queue would block for ever.
+void queueQuit();
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override { resetProgramState(); }
