@@ -268,4 +268,22 @@ TEST_F(OverlayTest, MessageLoopPumpsUntilQuitAndCloseEndsIt) {
     EXPECT_EQ(messageRecord.message, win::WM_QUIT);
 }
 
+TEST_F(OverlayTest, MessageLoopEndsAtAnErrorWithoutDispatching) {
+    win::HWND created = nullptr;
+    createOverlay(100, 100, countingFrame, &created);
+    // What an earlier message left in the record, and a message that is still to come.
+    messageRecord.hwnd = created;
+    messageRecord.message = win::WM_CLOSE;
+    win::MSG close = messageRecord;
+    os().messageQueue.push_back(close);
+    os().getMessageErrors = 1;
+    os().calls.clear();
+    runMessageLoop();
+    EXPECT_EQ(os().countCalls("GetMessageA"), 1u);
+    EXPECT_EQ(os().countCalls("TranslateMessage"), 0u);
+    EXPECT_EQ(os().countCalls("DispatchMessageA"), 0u);
+    EXPECT_FALSE(os().window(created)->destroyed);
+    EXPECT_EQ(os().messageQueue.size(), 1u);
+}
+
 } // namespace
