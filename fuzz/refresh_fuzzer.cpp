@@ -135,8 +135,9 @@ class Input {
     size_t position_ = 0;
 };
 
-// The game's memory as whole aligned words, kept beside the fake's copy. In the fake every word is its own
-// 4-byte region, so a read finds a word only at that word's exact address.
+// The game's memory as whole aligned words, kept beside the fake's copy. As in a real address space, words
+// side by side are one stretch of memory: an unaligned read takes its bytes from two neighbouring words and
+// fails unless both are there.
 class GameMemory {
   public:
     GameMemory(bool gameRunning, std::pmr::memory_resource* arena) : running_(gameRunning), words_(arena) {}
@@ -147,9 +148,12 @@ class GameMemory {
         fake::os().writeInt32(gamePid, address, static_cast<int32_t>(value));
     }
     uint32_t read(uint32_t address) const {
-        if (!running_ || address < 0x10000 || address % 4 != 0) return 0;
-        auto found = words_.find(address);
-        return found == words_.end() ? 0 : found->second;
+        const uint32_t first = address & ~3u, shift = 8 * (address % 4);
+        uint32_t low = 0, high = 0;
+        if (!word(first, &low)) return 0;
+        if (shift == 0) return low;
+        if (!word(first + 4, &high)) return 0; // also where the address space ends
+        return (low >> shift) | (high << (32 - shift));
     }
     // Every link but the last is a pointer; sums wrap as the game's 32-bit pointers do.
     float walk(uint32_t root, std::initializer_list<uint32_t> offsets) const {
@@ -161,6 +165,14 @@ class GameMemory {
     }
 
   private:
+    bool word(uint32_t address, uint32_t* value) const {
+        if (!running_ || address < 0x10000) return false;
+        auto found = words_.find(address);
+        if (found == words_.end()) return false;
+        *value = found->second;
+        return true;
+    }
+
     bool running_;
     std::pmr::unordered_map<uint32_t, uint32_t> words_;
 };

@@ -70,8 +70,9 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
 }
 
 void runMessageLoop() {
-    // -1 (error) is pumped like any other message.
-    while (win::GetMessageA(&messageRecord, nullptr, 0, 0) != 0) {
+    // -1 is an error that leaves no message in the record; with no window filter it would only repeat, so it
+    // ends the loop as WM_QUIT does rather than dispatching a stale record for ever.
+    while (win::GetMessageA(&messageRecord, nullptr, 0, 0) > 0) {
         win::TranslateMessage(&messageRecord);
         win::DispatchMessageA(&messageRecord);
     }

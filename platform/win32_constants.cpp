@@ -11,9 +11,10 @@
     X(WS_EX_TOPMOST) X(WS_EX_TRANSPARENT) X(WS_EX_TOOLWINDOW) X(WS_EX_CONTROLPARENT) X(WS_EX_APPWINDOW)      \
     X(WS_EX_LAYERED)                                                                                         \
     X(BS_PUSHBUTTON) X(BS_AUTORADIOBUTTON) X(BS_GROUPBOX) X(BS_CENTER) X(BS_VCENTER)                         \
-    X(COLOR_BTNFACE) X(SM_CXSCREEN) X(SM_CYSCREEN) X(GWL_EXSTYLE) X(SW_SHOWNORMAL)                           \
+    X(COLOR_BTNFACE) X(SM_CXSCREEN) X(SM_CYSCREEN) X(GWL_EXSTYLE) X(SW_HIDE) X(SW_SHOWNORMAL)                \
     X(SWP_NOSIZE) X(SWP_NOMOVE) X(SWP_NOACTIVATE) X(LWA_ALPHA) X(MB_OK) X(DEFAULT_GUI_FONT)                  \
-    X(WM_DESTROY) X(WM_CLOSE) X(WM_QUIT) X(WM_SETFONT) X(WM_KEYDOWN) X(WM_COMMAND)                           \
+    X(WM_CREATE) X(WM_DESTROY) X(WM_CLOSE) X(WM_QUIT) X(WM_SETFONT) X(WM_NCCREATE) X(WM_KEYDOWN)             \
+    X(WM_COMMAND)                                                                                            \
     X(BM_GETCHECK) X(BM_SETCHECK) X(BN_CLICKED) X(BST_CHECKED)                                               \
     X(VK_SHIFT) X(VK_CONTROL) X(VK_MENU) X(VK_ESCAPE)                                                        \
     X(D3D_SDK_VERSION) X(D3DADAPTER_DEFAULT) X(D3DDEVTYPE_HAL) X(D3DCREATE_SOFTWARE_VERTEXPROCESSING)        \

@@ -167,6 +167,7 @@ inline constexpr int COLOR_BTNFACE = 15;
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t{-1});
 inline constexpr UINT SWP_NOSIZE = 0x0001;
@@ -177,11 +178,13 @@ inline constexpr UINT MB_OK = 0x0;
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
 // Messages and notifications.
+inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;

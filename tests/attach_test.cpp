@@ -8,6 +8,19 @@
 
 namespace {
 
+// A window of the test's own whose procedure notes the radio boxes' states when the overlay's message loop
+// dispatches a message to it.
+constexpr win::UINT noteRadiosMessage = 0x8000;
+std::vector<bool> radiosEnabledInTheLoop;
+
+win::LRESULT WINAPI_CALL radioWatcher(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                      win::LPARAM lParam) {
+    if (message != noteRadiosMessage) return win::DefWindowProcA(window, message, wParam, lParam);
+    for (win::HWND radio : {talentRadios.maxHealthBonus, talentRadios.lowHealthBonus, talentRadios.noTalent})
+        radiosEnabledInTheLoop.push_back(fake::os().window(radio)->enabled);
+    return 0;
+}
+
 class AttachTest : public ProgramTest {
   public:
     void SetUp() override {
@@ -16,6 +29,7 @@ class AttachTest : public ProgramTest {
         lowHealth = addRadio("lowHealth");
         noTalent = addRadio("noTalent");
         talentRadios = TalentRadios{maxHealth, lowHealth, noTalent};
+        queueQuit(); // ends the overlay's message loop once an attach reaches it
     }
     win::HWND addRadio(const char* name) {
         return win::CreateWindowExA(0, "Button", name, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -25,6 +39,20 @@ class AttachTest : public ProgramTest {
             os().window(r)->checkState = r == radio;
     }
     bool enabled(win::HWND radio) { return os().window(radio)->enabled; }
+    // The first message the overlay's loop will take asks the watcher for the radio boxes' states.
+    void watchRadiosFromTheLoop() {
+        radiosEnabledInTheLoop.clear();
+        win::WNDCLASSEXA watcherClass{};
+        watcherClass.cbSize = sizeof watcherClass;
+        watcherClass.lpfnWndProc = radioWatcher;
+        watcherClass.lpszClassName = "RadioWatcher";
+        win::RegisterClassExA(&watcherClass);
+        win::MSG note{};
+        note.hwnd =
+            win::CreateWindowExA(0, "RadioWatcher", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        note.message = noteRadiosMessage;
+        os().messageQueue.push_front(note);
+    }
     std::vector<std::string> enableCalls() { return os().callsStartingWith("EnableWindow"); }
     std::string disableCall(win::HWND w) {
         char text[64];
@@ -72,7 +100,12 @@ TEST_F(AttachTest, FillsTheAttachmentAndHandsTheCheckedTalentToTheOverlay) {
         SetUp();
         installGame(GameScenario{});
         check(this->*c.checked);
+        watchRadiosFromTheLoop();
         attachToGame();
+        // Only the chosen box is still enabled by the time the overlay's loop runs.
+        EXPECT_EQ(radiosEnabledInTheLoop,
+                  (std::vector<bool>{maxHealth == this->*c.checked, lowHealth == this->*c.checked,
+                                     noTalent == this->*c.checked}));
         EXPECT_EQ(gameAttachment.gameProcessId, gamePid);
         EXPECT_EQ(gameAttachment.gameWindow, os().topLevelWindows.front().handle);
         EXPECT_EQ(gameAttachment.gameModuleBase, gameBase);

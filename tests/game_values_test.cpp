@@ -1,7 +1,10 @@
 // Pointer chains and the statistics read along them.
 #include "figures/game_values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 
 #include "gameaccess/process_lookup.h"
 #include "tests/test_support.h"
@@ -72,8 +75,49 @@ TEST_F(GameValuesTest, ReadsInTableOrderWithoutCaching) {
             ++position;
         EXPECT_LT(position, reads.size()) << std::hex << address << " not read in order";
     }
-    // One module lookup per refresh, for the marker.
+    // One module lookup per refresh, for the marker, right between the last read of row 4 and the first
+    // of row 5 at the marker's root.
     EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0x8"), 1u);
+    auto isRead = [](const std::string& call) { return call.rfind("ReadProcessMemory", 0) == 0; };
+    const std::vector<std::string>& calls = os().calls;
+    auto lookup = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("CreateToolhelp32Snapshot(0x8", 0) == 0;
+    });
+    ASSERT_NE(lookup, calls.end());
+    auto readBefore = std::find_if(std::make_reverse_iterator(lookup), calls.rend(), isRead);
+    auto readAfter = std::find_if(lookup, calls.end(), isRead);
+    ASSERT_NE(readBefore, calls.rend());
+    ASSERT_NE(readAfter, calls.end());
+    EXPECT_NE(readBefore->find(", 0x10007010, "), std::string::npos) << *readBefore;
+    char markerRoot[32];
+    std::snprintf(markerRoot, sizeof markerRoot, ", 0x%X, ", gameBase + 0x2F689B0);
+    EXPECT_NE(readAfter->find(markerRoot), std::string::npos) << *readAfter;
+}
+
+// A link that reads 0 is not where a walk stops: it goes on from the offset alone, so a broken chain costs
+// as many reads as an intact one.
+TEST_F(GameValuesTest, BrokenLinksAreWalkedOnWithZero) {
+    struct Case {
+        const char* broken;
+        void (*breakIt)();
+    } cases[] = {
+        {"nothing", [] {}},
+        {"no target", [] { fake::os().writeInt32(gamePid, 0x10000000 + 0x78, 0); }},
+        {"no player", [] { fake::os().writeInt32(gamePid, gameBase + 0x22F3564, 0); }},
+        {"no module", [] { fake::os().process(gamePid).modules.clear(); }},
+    };
+    size_t intactReads = 0;
+    for (const Case& c : cases) {
+        resetProgramState();
+        installGame(GameScenario{});
+        c.breakIt();
+        attachTo();
+        readGameValues();
+        readCritChance();
+        if (intactReads == 0) intactReads = os().memoryReads;
+        EXPECT_EQ(os().memoryReads, intactReads) << c.broken;
+    }
+    EXPECT_EQ(intactReads, 59u) << "one read per root and link of the thirteen chains";
 }
 
 TEST_F(GameValuesTest, NoTargetZeroesTheTargetRowsOnly) {
@@ -117,6 +161,17 @@ TEST_F(GameValuesTest, MarkerRootComesFromAFreshModuleLookup) {
     os().process(gamePid).modules.clear();
     readGameValues();
     EXPECT_EQ(gameValues.markerValue, 0.0f);
+
+    // ... and is read through where memory lies there.
+    uint32_t link = 0x20000000;
+    os().writeInt32(gamePid, 0x2F689B0, static_cast<int32_t>(link));
+    for (uint32_t offset : {0x14u, 0x70u, 0x494u, 0x94u}) {
+        os().writeInt32(gamePid, link + offset, static_cast<int32_t>(link + 0x1000));
+        link += 0x1000;
+    }
+    os().writeFloat(gamePid, link + 0x18, 0.25f);
+    readGameValues();
+    EXPECT_EQ(gameValues.markerValue, 0.25f);
 }
 
 TEST_F(GameValuesTest, ChainLinksWrapModulo2To32) {

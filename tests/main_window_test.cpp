@@ -1,7 +1,10 @@
 // The main window: geometry, controls, the button, closing, and Esc before and after an attach.
 #include "app/main_window.h"
 
+#include <cstdio>
+
 #include "app/attach.h"
+#include "overlay/overlay_window.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -21,6 +24,14 @@ class MainWindowTest : public ProgramTest {
     }
 };
 
+// A handle as the fake's call log writes it.
+std::string handleText(win::HWND window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lX",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    return text;
+}
+
 const char* const groupCaption = "\xCC\xEC\xB8\xB3\xD1\xA1\xD4\xF1";                    // 天赋选择
 const char* const maxHealthCaption = "\xBF\xB3\xB5\xB9";                                // 砍倒
 const char* const lowHealthCaption = "\xD6\xC2\xC3\xFC\xD2\xBB\xBB\xF7";                // 致命一击
@@ -30,6 +41,7 @@ const char* const buttonCaption = "\xB3\xF5\xCA\xBC\xBB\xAF";                   
 TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
     os().screenWidth = 1281, os().screenHeight = 1024;
     win::HWND main = createMainWindow();
+    ASSERT_NE(os().window(main), nullptr);
     const fake::CreatedWindow& w = *os().window(main);
     EXPECT_EQ(w.title, "By\xA3\xBATarvo");
     EXPECT_EQ(w.x, (1281 - 141) / 2);
@@ -79,6 +91,50 @@ TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
     EXPECT_EQ(talentRadios.lowHealthBonus, control(lowHealthCaption).handle);
     EXPECT_EQ(talentRadios.noTalent, control(noTalentCaption).handle);
     EXPECT_EQ(control(buttonCaption).menu, ATTACH_BUTTON_ID);
+}
+
+TEST_F(MainWindowTest, ShownNormallyThenUpdated) {
+    const win::HWND main = createMainWindow();
+    EXPECT_TRUE(os().isVisible(main));
+    EXPECT_TRUE(os().isVisible(talentRadios.noTalent)) << "the controls show with their window";
+    std::vector<std::string> showing;
+    for (const std::string& call : os().calls)
+        if (call.rfind("ShowWindow", 0) == 0 || call.rfind("UpdateWindow", 0) == 0) showing.push_back(call);
+    EXPECT_EQ(showing, (std::vector<std::string>{"ShowWindow(" + handleText(main) + ", 1)",
+                                                 "UpdateWindow(" + handleText(main) + ")"}));
+}
+
+// Windows sends WM_NCCREATE and WM_CREATE during the creation and creates nothing when the answer to
+// WM_NCCREATE is 0: a procedure that does not pass on the default procedure's answer gets no window.
+TEST_F(MainWindowTest, BothWindowProceduresAnswerWhatTheDefaultProcedureAnswers) {
+    struct Case {
+        const char* window;
+        win::HWND (*create)();
+        win::WNDPROC procedure;
+    } cases[] = {
+        {"main", [] { return createMainWindow(); }, mainWindowProc},
+        {"overlay",
+         [] {
+             win::HWND created = nullptr;
+             createOverlay(800, 600, nullptr, &created);
+             return created;
+         },
+         overlayWindowProc},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        const win::HWND window = c.create();
+        ASSERT_NE(window, nullptr) << c.window;
+        EXPECT_FALSE(os().window(window)->destroyed) << c.window;
+        const std::vector<std::string> passedOn =
+            os().callsStartingWith("DefWindowProcA(" + handleText(window));
+        ASSERT_EQ(passedOn.size(), 2u) << c.window;
+        EXPECT_NE(passedOn[0].find(", 0x81, 0x0, "), std::string::npos) << passedOn[0];
+        EXPECT_NE(passedOn[1].find(", 0x1, 0x0, "), std::string::npos) << passedOn[1];
+        for (win::UINT message : {win::WM_NCCREATE, win::WM_KEYDOWN, win::UINT{0x000F}})
+            EXPECT_EQ(c.procedure(window, message, 0, 0), win::DefWindowProcA(window, message, 0, 0))
+                << c.window << " " << message;
+    }
 }
 
 TEST_F(MainWindowTest, ButtonClickRunsTheAttach) {
@@ -137,6 +193,7 @@ TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
         if (c.modifier != 0) os().keysDown.insert(c.modifier);
         const win::HWND target = c.onControl ? talentRadios.lowHealthBonus : mainWindow;
         os().messageQueue.push_back(message(target, win::WM_KEYDOWN, win::VK_ESCAPE));
+        queueQuit();
         bool ended = false;
         try {
             runMainLoop();
@@ -150,9 +207,12 @@ TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
 TEST_F(MainWindowTest, EscapeOutsideTheMainWindowDoesNothing) {
     createMainWindow();
     win::HWND other =
-        win::CreateWindowExA(0, "Other", "o", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        win::CreateWindowExA(0, "Button", "o", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
     os().messageQueue.push_back(message(other, win::WM_KEYDOWN, win::VK_ESCAPE));
+    queueQuit();
     EXPECT_NO_THROW(runMainLoop());
+    EXPECT_EQ(os().countCalls("DestroyWindow"), 0u);
 }
 
 TEST_F(MainWindowTest, EscapeAfterAnAttachDoesNothing) {
@@ -160,8 +220,10 @@ TEST_F(MainWindowTest, EscapeAfterAnAttachDoesNothing) {
     createMainWindow();
     // Once attached the click handler sits in the overlay's message loop, which has no Esc handling.
     os().messageQueue.push_back(message(mainWindow, win::WM_KEYDOWN, win::VK_ESCAPE));
+    queueQuit();
     mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID, 0);
     EXPECT_TRUE(attachedToGame);
+    ASSERT_NE(os().window(mainWindow), nullptr);
     EXPECT_FALSE(os().window(mainWindow)->destroyed);
     EXPECT_EQ(os().countCalls("DestroyWindow"), 0u);
 }

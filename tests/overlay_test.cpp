@@ -1,6 +1,4 @@
 // The overlay window, its Direct3D device and resources, the render loop and the text panel.
-#include <cstring>
-
 #include "figures/game_values.h"
 #include "gameaccess/game_client.h"
 #include "overlay/overlay_window.h"
@@ -131,6 +129,8 @@ TEST_F(OverlayTest, CreatesTheOverlayWindowWithItsStylesInOrder) {
     std::vector<std::string> windowCalls;
     for (const std::string& call : os().calls) {
         if (call.rfind("Direct3DCreate9", 0) == 0) break;
+        // The creation messages the procedure passes on; their record's address varies.
+        if (call.rfind("DefWindowProcA", 0) == 0) continue;
         windowCalls.push_back(call);
     }
     const std::string w = "0x1004";
@@ -159,12 +159,20 @@ TEST_F(OverlayTest, DeviceAndResourcesAreCreatedBeforeTheThread) {
     createOverlay(800, 600, countingFrame, &created);
     ASSERT_EQ(os().presentParameters.size(), 1u);
     const win::D3DPRESENT_PARAMETERS& p = os().presentParameters.front();
-    win::D3DPRESENT_PARAMETERS expected{};
-    expected.BackBufferFormat = 21;
-    expected.SwapEffect = 1;
-    expected.Windowed = 1;
-    expected.PresentationInterval = 1;
-    EXPECT_EQ(std::memcmp(&p, &expected, sizeof p), 0);
+    EXPECT_EQ(p.BackBufferWidth, 0u);
+    EXPECT_EQ(p.BackBufferHeight, 0u);
+    EXPECT_EQ(p.BackBufferFormat, 21u);
+    EXPECT_EQ(p.BackBufferCount, 0u);
+    EXPECT_EQ(p.MultiSampleType, 0u);
+    EXPECT_EQ(p.MultiSampleQuality, 0u);
+    EXPECT_EQ(p.SwapEffect, 1u);
+    EXPECT_EQ(p.hDeviceWindow, nullptr);
+    EXPECT_EQ(p.Windowed, 1);
+    EXPECT_EQ(p.EnableAutoDepthStencil, 0);
+    EXPECT_EQ(p.AutoDepthStencilFormat, 0u);
+    EXPECT_EQ(p.Flags, 0u);
+    EXPECT_EQ(p.FullScreen_RefreshRateInHz, 0u);
+    EXPECT_EQ(p.PresentationInterval, 1u);
 
     std::vector<std::string> order;
     for (const std::string& call : os().calls) {
@@ -281,6 +289,24 @@ TEST_F(OverlayTest, MessageLoopPumpsUntilQuitAndCloseEndsIt) {
     EXPECT_EQ(os().countCalls("TranslateMessage"), 1u);
     EXPECT_EQ(os().countCalls("GetMessageA(null, 0x0, 0x0)"), 2u);
     EXPECT_EQ(messageRecord.message, win::WM_QUIT);
+}
+
+TEST_F(OverlayTest, MessageLoopEndsAtAnErrorWithoutDispatching) {
+    win::HWND created = nullptr;
+    createOverlay(100, 100, countingFrame, &created);
+    // What an earlier message left in the record, and a message that is still to come.
+    messageRecord.hwnd = created;
+    messageRecord.message = win::WM_CLOSE;
+    win::MSG close = messageRecord;
+    os().messageQueue.push_back(close);
+    os().getMessageErrors = 1;
+    os().calls.clear();
+    runMessageLoop();
+    EXPECT_EQ(os().countCalls("GetMessageA"), 1u);
+    EXPECT_EQ(os().countCalls("TranslateMessage"), 0u);
+    EXPECT_EQ(os().countCalls("DispatchMessageA"), 0u);
+    EXPECT_FALSE(os().window(created)->destroyed);
+    EXPECT_EQ(os().messageQueue.size(), 1u);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // One refresh per talent, from the game check to the four drawn lines.
 #include "app/refresh_cycle.h"
 
+#include <algorithm>
+
+#include "figures/clock_lines.h"
 #include "figures/game_values.h"
 #include "overlay/renderer.h"
 #include "tests/test_support.h"
@@ -28,6 +31,38 @@ GameScenario classOneTarget() {
     s.marker = 0.5f;
     return s;
 }
+
+// Every statistic non-zero, so that a field left over from an earlier refresh shows.
+GameScenario everyStatisticSet() {
+    GameScenario s = classOneTarget();
+    s.targetStatAt28 = 325, s.armourPenFlat = 10, s.armourPenPercent = 35;
+    return s;
+}
+
+// The statistics of GameValues by name, with whether their chain passes the player and the target objects.
+struct Statistic {
+    const char* name;
+    double (*value)();
+    bool viaPlayer, viaTarget;
+};
+template <auto field> double valueOf() {
+    return static_cast<double>(gameValues.*field);
+}
+const Statistic statistics[] = {
+    {"lifeStealPercent", valueOf<&GameValues::lifeStealPercent>, true, false},
+    {"targetArmour", valueOf<&GameValues::targetArmour>, true, true},
+    {"targetStatAt20", valueOf<&GameValues::targetStatAt20>, true, true},
+    {"targetStatAt10", valueOf<&GameValues::targetStatAt10>, true, true},
+    {"markerValue", valueOf<&GameValues::markerValue>, false, false},
+    {"targetHealth", valueOf<&GameValues::targetHealth>, true, true},
+    {"targetMaxHealth", valueOf<&GameValues::targetMaxHealth>, true, true},
+    {"targetStatAt28", valueOf<&GameValues::targetStatAt28>, true, true},
+    {"attackDamage", valueOf<&GameValues::attackDamage>, true, false},
+    {"armourPenFlat", valueOf<&GameValues::armourPenFlat>, true, false},
+    {"armourPenPercent", valueOf<&GameValues::armourPenPercent>, true, false},
+    {"ownMaxHealth", valueOf<&GameValues::ownMaxHealth>, true, false},
+    {"critChancePercent", valueOf<&GameValues::critChancePercent>, true, false},
+};
 
 const char* const attackPrefix = "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 ";
 const char* const healJoin = " \xB5\xE3 \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA ";
@@ -74,6 +109,89 @@ TEST_F(RefreshCycleTest, StepsRunInTheirFixedOrder) {
                                   [](const std::string& c) { return c.rfind("OpenProcess", 0) == 0; });
     auto localTime = std::find(calls.begin(), calls.end(), "GetLocalTime()");
     EXPECT_LT(firstOpen, localTime);
+}
+
+// A refresh overwrites every statistic and the clock line: with 0 where a chain broke, with the same value
+// where it did not.
+TEST_F(RefreshCycleTest, EveryRefreshOverwritesEveryStatisticAndTheClockLine) {
+    enum class Broken { PlayerPointer, TargetPointer, Clock };
+    for (Broken broken : {Broken::PlayerPointer, Broken::TargetPointer, Broken::Clock}) {
+        resetProgramState();
+        attach(everyStatisticSet());
+        refreshNoTalent();
+        std::vector<double> before;
+        for (const Statistic& statistic : statistics) {
+            before.push_back(statistic.value());
+            ASSERT_NE(before.back(), 0.0) << statistic.name;
+        }
+        const std::string clockLineBefore = gameValues.clockLine;
+        ASSERT_NE(clockLineBefore, clockLineText(0.0f));
+
+        const uint32_t player = 0x10000000;
+        if (broken == Broken::PlayerPointer) os().writeInt32(gamePid, gameBase + 0x22F3564, 0);
+        if (broken == Broken::TargetPointer) os().writeInt32(gamePid, player + 0x78, 0);
+        if (broken == Broken::Clock) {
+            ASSERT_EQ(os().process(gamePid).memory.erase(gameBase + 0x16A4698), 1u);
+        }
+        refreshNoTalent();
+
+        for (size_t i = 0; i < std::size(statistics); ++i) {
+            const Statistic& statistic = statistics[i];
+            const bool zeroed = (broken == Broken::PlayerPointer && statistic.viaPlayer) ||
+                                (broken == Broken::TargetPointer && statistic.viaTarget);
+            EXPECT_EQ(statistic.value(), zeroed ? 0.0 : before[i])
+                << statistic.name << " with broken case " << static_cast<int>(broken);
+        }
+        EXPECT_EQ(gameValues.clockLine, broken == Broken::Clock ? clockLineText(0.0f) : clockLineBefore)
+            << static_cast<int>(broken);
+    }
+}
+
+// Nothing is cached within a refresh or between refreshes: every chain starts again at its root.
+TEST_F(RefreshCycleTest, ThePlayerPointerIsReadForEveryStatisticOfEveryRefresh) {
+    attach(everyStatisticSet());
+    char playerRoot[32];
+    std::snprintf(playerRoot, sizeof playerRoot, ", 0x%X, ", gameBase + 0x22F3564);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        os().calls.clear();
+        refreshMaxHealthBonus();
+        const std::vector<std::string> reads = os().callsStartingWith("ReadProcessMemory");
+        EXPECT_EQ(
+            std::count_if(reads.begin(), reads.end(),
+                          [&](const std::string& r) { return r.find(playerRoot) != std::string::npos; }),
+            12)
+            << refresh;
+    }
+}
+
+// The check is by image name alone: a restarted game, or another program of that name, keeps the overlay
+// running, and every read, still made with the attached process id, gives 0.
+TEST_F(RefreshCycleTest, AnotherProcessOfTheGamesNameKeepsTheProgramRunningOnZeros) {
+    struct Case {
+        const char* what;
+        void (*replaceTheGame)();
+    } cases[] = {
+        {"the game restarted under a new process id",
+         [] { installGame(everyStatisticSet(), gameBase, 5678); }},
+        {"another program of the same name", [] { fake::os().addProcess(777, "LEAGUE OF LEGENDS.EXE"); }},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        attach(everyStatisticSet());
+        refreshNoTalent();
+        ASSERT_NE(gameValues.attackDamage, 0);
+        auto& processes = os().processes;
+        processes.erase(std::find_if(processes.begin(), processes.end(),
+                                     [](const fake::Process& p) { return p.id == gamePid; }));
+        c.replaceTheGame();
+
+        EXPECT_NO_THROW(refreshNoTalent()) << c.what;
+        EXPECT_EQ(os().countCalls("TerminateProcess"), 0u) << c.what;
+        for (const Statistic& statistic : statistics)
+            EXPECT_EQ(statistic.value(), 0.0) << statistic.name << ", " << c.what;
+        EXPECT_EQ(gameValues.clockLine, clockLineText(0.0f)) << c.what;
+        EXPECT_TRUE(os().openHandles.empty());
+    }
 }
 
 TEST_F(RefreshCycleTest, GameGoneEndsTheProgramBeforeAnyRead) {

@@ -77,7 +77,9 @@ TEST_F(RemoteMemoryReaderTest, FloatsComeBackBitForBit) {
 TEST_F(RemoteMemoryReaderTest, FailedReadsGiveZeroAndCloseTheirHandle) {
     os().addProcess(7, "game.exe");
     os().writeInt32(7, 0x20000, 99);
-    os().mapMemory(7, 0x40000, 2);
+    // Regions that end two bytes into a read: the bytes before the edge are copied, and the read fails.
+    os().mapBytes(7, 0x40000, {0xAB, 0xCD});
+    os().mapBytes(7, 0xFFFFFFFE, {0xEF, 0x01});
     struct Case {
         ProcessId process;
         RemoteAddress address;
@@ -87,7 +89,7 @@ TEST_F(RemoteMemoryReaderTest, FailedReadsGiveZeroAndCloseTheirHandle) {
         {7, 0x50000},    // unmapped
         {7, 0x1000},     // below 64 KiB
         {7, 0x40000},    // only two of the four bytes readable
-        {7, 0xFFFFFFFE}, // runs past the end of the address space
+        {7, 0xFFFFFFFE}, // runs past the end of the address space after two readable bytes
     };
     for (const Case& c : cases) {
         EXPECT_EQ(memoryReader.readInt32(c.process, c.address), 0) << c.address;

@@ -39,6 +39,12 @@ void openScene() {
     fake::os().callThreads.clear();
 }
 
+void queueQuit() {
+    win::MSG quit{};
+    quit.message = win::WM_QUIT;
+    fake::os().messageQueue.push_back(quit);
+}
+
 void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
     fake::Os& os = fake::os();
     fake::Process& game = os.addProcess(pid, "League of Legends.exe");

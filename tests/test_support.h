@@ -31,6 +31,10 @@ void resetProgramState();
 // kept the way a frame keeps them. Clears the call log.
 void openScene();
 
+// A WM_QUIT at the end of the fake's queue: a message loop under test ends once it has taken what is before
+// it, where an empty queue would block for ever.
+void queueQuit();
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override { resetProgramState(); }

@@ -2,6 +2,7 @@
 #include "tests/fake/fake_windows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -84,14 +85,36 @@ win::HRESULT holdResources(const void* object, bool hold) {
     return win::D3D_OK;
 }
 
+// Class names are compared without regard to ASCII case, as the platform does.
+bool sameClassName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The procedure of a class the program registered; null for the system's own control classes, whose
+// procedures the fake leaves out.
+win::WNDPROC classProcedure(const std::string& className) {
+    for (size_t i = 0; i < os().registeredClassNames.size(); ++i) {
+        if (sameClassName(os().registeredClassNames[i], className))
+            return os().registeredClasses[i].lpfnWndProc;
+    }
+    return nullptr;
+}
+
+bool classExists(const std::string& className) {
+    if (sameClassName(className, "Button")) return true;
+    for (const std::string& name : os().registeredClassNames)
+        if (sameClassName(name, className)) return true;
+    return false;
+}
+
 win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     CreatedWindow* w = os().window(window);
     if (w == nullptr) return 0;
-    for (size_t i = 0; i < os().registeredClassNames.size(); ++i) {
-        if (os().registeredClassNames[i] == w->className && os().registeredClasses[i].lpfnWndProc != nullptr)
-            return os().registeredClasses[i].lpfnWndProc(window, message, wParam, lParam);
-    }
-    return 0;
+    win::WNDPROC procedure = classProcedure(w->className);
+    return procedure != nullptr ? procedure(window, message, wParam, lParam) : 0;
 }
 
 } // namespace
@@ -128,6 +151,10 @@ Process& Os::process(win::DWORD id) {
 
 void Os::mapMemory(win::DWORD id, uint32_t address, uint32_t size) {
     process(id).memory[address].assign(size, 0);
+}
+
+void Os::mapBytes(win::DWORD id, uint32_t address, std::initializer_list<uint8_t> bytes) {
+    process(id).memory[address].assign(bytes.begin(), bytes.end());
 }
 
 namespace {
@@ -175,6 +202,14 @@ CreatedWindow* Os::windowWithTitle(const std::string& title) {
     for (CreatedWindow& w : windows)
         if (w.title == title) return &w;
     return nullptr;
+}
+
+bool Os::isVisible(win::HWND handle) {
+    for (const CreatedWindow* w = window(handle); w != nullptr; w = window(w->parent)) {
+        if (w->destroyed || !(w->style & win::WS_VISIBLE)) return false;
+        if (w->parent == nullptr) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> Os::callsStartingWith(const std::string& prefix) const {
@@ -291,17 +326,30 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
                        uintptr_t* bytesRead) {
     fake::record("ReadProcessMemory", process, address, size, bytesRead);
     ++os().memoryReads;
+    // Like the platform, the bytes up to the first unreadable one are copied even when the call fails, and
+    // bytesRead counts them.
+    uintptr_t copied = 0;
     auto it = os().processHandles.find(process);
-    if (it == os().processHandles.end()) return FALSE;
-    const uintptr_t where = reinterpret_cast<uintptr_t>(address);
-    // The low 64 KiB of an address space are never mapped.
-    if (where < 0x10000 || where > 0xFFFFFFFFu) return FALSE;
-    const uint8_t* source =
-        fake::locate(os().process(it->second), static_cast<uint32_t>(where), static_cast<uint32_t>(size));
-    if (source == nullptr) return FALSE;
-    std::memcpy(buffer, source, size);
-    if (bytesRead != nullptr) *bytesRead = size;
-    return TRUE;
+    if (it != os().processHandles.end()) {
+        const fake::ProcessMemory& memory = os().process(it->second).memory;
+        const uint64_t start = reinterpret_cast<uintptr_t>(address);
+        while (copied < size) {
+            const uint64_t at = start + copied;
+            // The low 64 KiB of a 32-bit address space are never mapped.
+            if (at < 0x10000 || at > 0xFFFFFFFFu) break;
+            auto region = memory.upper_bound(static_cast<uint32_t>(at));
+            if (region == memory.begin()) break;
+            --region;
+            const uint64_t offset = at - region->first;
+            if (offset >= region->second.size()) break;
+            const uintptr_t n =
+                static_cast<uintptr_t>(std::min<uint64_t>(size - copied, region->second.size() - offset));
+            std::memcpy(static_cast<uint8_t*>(buffer) + copied, region->second.data() + offset, n);
+            copied += n;
+        }
+    }
+    if (bytesRead != nullptr) *bytesRead = copied;
+    return it != os().processHandles.end() && copied == size ? TRUE : FALSE;
 }
 
 DWORD GetCurrentProcessId() {
@@ -387,10 +435,30 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     fake::record("CreateWindowExA", exStyle, className, windowName, style, x, y, width, height, parent, menu,
                  instance, param);
+    const std::string classText = className ? className : "";
+    if (!fake::classExists(classText)) return nullptr;
     HWND handle = reinterpret_cast<HWND>(os().newHandle());
-    os().windows.push_back(fake::CreatedWindow{handle, exStyle, className ? className : "",
-                                               windowName ? windowName : "", style, x, y, width, height,
-                                               parent, reinterpret_cast<uintptr_t>(menu)});
+    os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, windowName ? windowName : "",
+                                               style, x, y, width, height, parent,
+                                               reinterpret_cast<uintptr_t>(menu)});
+    // The procedure sees the window before the call returns: WM_NCCREATE, whose 0 undoes the creation, then
+    // WM_CREATE, whose -1 destroys the window again.
+    fake::CreateStruct creation{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
+    const LPARAM lParam = reinterpret_cast<LPARAM>(&creation);
+    if (WNDPROC procedure = fake::classProcedure(classText); procedure != nullptr) {
+        if (procedure(handle, WM_NCCREATE, 0, lParam) == 0) {
+            auto& windows = os().windows;
+            windows.erase(std::find_if(windows.begin(), windows.end(),
+                                       [&](const fake::CreatedWindow& w) { return w.handle == handle; }));
+            return nullptr;
+        }
+        if (procedure(handle, WM_CREATE, 0, lParam) == -1) {
+            DestroyWindow(handle);
+            return nullptr;
+        }
+    }
     return handle;
 }
 
@@ -419,7 +487,15 @@ BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWO
 
 BOOL ShowWindow(HWND window, int command) {
     fake::record("ShowWindow", window, command);
-    return FALSE;
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return FALSE;
+    // The answer is whether the window was visible before.
+    const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    if (command == SW_HIDE)
+        w->style &= ~WS_VISIBLE;
+    else
+        w->style |= WS_VISIBLE;
+    return wasVisible;
 }
 
 BOOL UpdateWindow(HWND window) {
@@ -429,6 +505,8 @@ BOOL UpdateWindow(HWND window) {
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     fake::record("DefWindowProcA", window, message, wParam, lParam);
+    // TRUE lets a creation go on; every other message handled here answers 0.
+    if (message == WM_NCCREATE) return TRUE;
     if (message == WM_CLOSE) DestroyWindow(window);
     return 0;
 }
@@ -444,11 +522,11 @@ void PostQuitMessage(int exitCode) {
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     fake::record("GetMessageA", window, filterMin, filterMax);
-    if (os().messageQueue.empty()) {
-        *msg = MSG{};
-        msg->message = WM_QUIT;
-        return 0;
+    if (os().getMessageErrors > 0) {
+        --os().getMessageErrors;
+        return -1; // the record is left as it was
     }
+    if (os().messageQueue.empty()) throw fake::BlocksForever{};
     *msg = os().messageQueue.front();
     os().messageQueue.pop_front();
     return msg->message == WM_QUIT ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory_resource>
 #include <set>
@@ -21,6 +22,10 @@ namespace fake {
 struct ProcessTerminated {
     win::UINT exitCode;
 };
+
+// Thrown by GetMessageA on an empty queue, where the real call would wait for ever: a test that reaches it
+// has a loop that would hang.
+struct BlocksForever {};
 
 struct Module {
     std::string name;
@@ -49,7 +54,7 @@ struct CreatedWindow {
     win::DWORD exStyle;
     std::string className;
     std::string title;
-    win::DWORD style;
+    win::DWORD style; // WS_VISIBLE follows ShowWindow
     int x, y, width, height;
     win::HWND parent;
     uintptr_t menu;
@@ -99,6 +104,19 @@ struct Device {
     std::deque<win::HRESULT> presentResults, cooperativeLevels, resetResults;
 };
 
+// The record a window procedure receives with WM_NCCREATE and WM_CREATE, in the platform's field order.
+struct CreateStruct {
+    void* createParams;
+    win::HINSTANCE instance;
+    win::HMENU menu;
+    win::HWND parent;
+    int height, width, y, x;
+    win::LONG style;
+    const char* name;
+    const char* className;
+    win::DWORD exStyle;
+};
+
 struct ThreadStart {
     win::THREAD_START_ROUTINE start;
     void* parameter;
@@ -129,7 +147,8 @@ struct Os {
     bool deviceCreationFails = false;
     int screenWidth = 1280, screenHeight = 1024;
     std::set<int> keysDown;
-    std::deque<win::MSG> messageQueue; // GetMessageA takes from here; an empty queue reads as WM_QUIT
+    std::deque<win::MSG> messageQueue; // GetMessageA takes from here; on an empty one it throws BlocksForever
+    int getMessageErrors = 0;          // this many GetMessageA calls fail with -1 before the queue is read
 
     // What the program did.
     std::vector<std::string> calls;           // empty while the call log is off
@@ -152,11 +171,15 @@ struct Os {
     Process& addProcess(win::DWORD id, std::string imageName);
     Process& process(win::DWORD id);
     void mapMemory(win::DWORD id, uint32_t address, uint32_t size);
+    // A region holding exactly these bytes, readable up to its end and no further.
+    void mapBytes(win::DWORD id, uint32_t address, std::initializer_list<uint8_t> bytes);
     void writeInt32(win::DWORD id, uint32_t address, int32_t value);
     void writeFloat(win::DWORD id, uint32_t address, float value);
     win::HWND addTopLevelWindow(std::string className, std::string title, win::RECT rect);
     CreatedWindow* window(win::HWND handle);
     CreatedWindow* windowWithTitle(const std::string& title);
+    // As IsWindowVisible: the window and every parent it has carry WS_VISIBLE.
+    bool isVisible(win::HWND handle);
 
     // Calls whose text starts with `prefix`, in order.
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
