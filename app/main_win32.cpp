@@ -2,5 +2,7 @@
 #include "app/main_window.h"
 
 int main() {
-    return runProgram();
+    // Not a return: that would tear down the program's records while the render thread may still use them.
+    // ExitProcess ends every other thread first.
+    win::ExitProcess(static_cast<win::UINT>(runProgram()));
 }
