@@ -7,11 +7,13 @@
 //   window_driver rect TITLE                       prints "left top right bottom"
 //   window_driver exstyle TITLE                    prints the extended style in hex
 //   window_driver state TITLE CAPTION              prints "enabled=E checked=C" of a control
-//   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's client area
-//   window_driver click TITLE CAPTION              clicks a control (button or radio box)
+//   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's
+//   client area window_driver click TITLE CAPTION              clicks a control (button or radio box)
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
 //   window_driver ok TITLE                         presses OK in a message box
+//   window_driver flush TITLE [TIMEOUT_MS]         returns once the window's thread has handled every message
+//                                                  posted to it before
 #include <windows.h>
 
 #include <cstdio>
@@ -95,6 +97,21 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(command, "exstyle") == 0) {
         std::printf("%08lX\n", static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)));
+        return 0;
+    }
+    if (std::strcmp(command, "flush") == 0) {
+        // One thread's posted messages are handled in the order they were posted: a child button's pushed
+        // look, asked for by a posted message, shows once everything posted before it has been handled.
+        HWND button = FindWindowExA(window, nullptr, "Button", nullptr);
+        if (button == nullptr) return fail("no button in", title);
+        if (!PostMessageA(button, BM_SETSTATE, TRUE, 0)) return fail("cannot post to", title);
+        const DWORD start = GetTickCount();
+        while ((SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0) {
+            if (!IsWindow(button)) return fail("window went away", title);
+            if (GetTickCount() - start > timeout) return fail("messages not handled", title);
+            Sleep(20);
+        }
+        SendMessageA(button, BM_SETSTATE, FALSE, 0);
         return 0;
     }
     if (std::strcmp(command, "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
