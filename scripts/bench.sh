@@ -113,7 +113,11 @@ printf '%-44s %11s us\n' "baseline: its OS calls alone (Wine), median" "$(awk '/
 echo "changes of the game's memory measured: $latencies; block pairs of refresh and baseline: $(awk '/^pairs/ {print $2}' <<<"$wine_out")"
 interval=$(awk '/^interval/ {print $2}' <<<"$figures" | median)
 printf 'overlay frames per second: %.1f\n' "$(awk -v ms="${interval:-0}" 'BEGIN {print (ms > 0 ? 1000 / ms : 0)}')"
-printf 'overlay latency: %s frames (%s ms)\n' "$(awk '/^latency/ {print $2}' <<<"$figures" | median)" \
-    "$(awk '/^latency/ {print $3}' <<<"$figures" | median)"
+if ((latencies > 0)); then
+    printf 'overlay latency: %s frames (%s ms)\n' "$(awk '/^latency/ {print $2}' <<<"$figures" | median)" \
+        "$(awk '/^latency/ {print $3}' <<<"$figures" | median)"
+else
+    echo "overlay latency: not measured (no change showed in the trace $trace)"
+fi
 printf 'refresh/baseline ratio: %.2f (IQR %.2f–%.2f)\n' "$(awk '/^ratio/ {print $2}' <<<"$wine_out")" \
     "$(awk '/^iqr/ {print $2}' <<<"$wine_out")" "$(awk '/^iqr/ {print $3}' <<<"$wine_out")"
