@@ -83,7 +83,8 @@ started=$SECONDS
 for ((i = 1; i <= changes || SECONDS - started < 10; i++)); do
     rm -f "$WORK/control.applied"
     tell_game "attackDamage=$((180 + 20 * i))"
-    # Guards against a hang only: a change is applied within a tenth of a second, a frame takes under one.
+    # The bounds guard against a hang only: a change is applied within a tenth of a second, and four
+    # frames take a few seconds even on a loaded machine.
     timeout 60 bash -c "until [[ -s '$WORK/control.applied' ]]; do sleep 0.05; done" || break
     sed -n 's/^tick=//p' "$WORK/control.applied" >>"$ticks"
     # Four frames later the change has long shown, and the next one starts from a settled line.
