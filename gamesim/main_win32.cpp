@@ -105,12 +105,17 @@ void pollControl(HWND window) {
     scenario = next;
     gamesim::writeScenario(scenario);
     if (requests.clockGiven) gamesim::restartClock(scenario.clockSeconds);
+    // Tells a waiting test that the new values are in memory, and when: the tick count is the clock of
+    // Wine's timestamped trace, so a benchmark can set it against the overlay's presented frames. Written
+    // whole under another name first, like the ready file.
+    const DWORD writtenAt = GetTickCount();
     InvalidateRect(window, nullptr, TRUE);
-    // Tells a waiting test the moment the new values are in memory.
-    const std::string applied = options.controlPath + ".applied";
-    if (HANDLE file = CreateFileA(applied.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
+    const std::string applied = options.controlPath + ".applied", temporary = applied + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << "tick=" << static_cast<unsigned long>(writtenAt) << '\n';
+    }
+    MoveFileExA(temporary.c_str(), applied.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 void paint(HWND window) {

@@ -42,7 +42,7 @@ attach_with_talent "$talent" || {
 }
 shot=$PWD/build/demo-overlay.png
 step "waiting for the first frames (Direct3D starts slowly under emulation)"
-await_panel "$shot" || echo "the panel did not show within a minute" >&2
+await_panel "$shot" || echo "the panel did not show within five minutes" >&2
 step "letting the overlay run for ${seconds}s"
 sleep "$seconds"
 import -window root "$shot"

@@ -34,13 +34,72 @@ install_wine_tools() {
     if ! can_run_32bit; then install_i386_emulation; fi
 }
 
-# qemu 7.2 (bookworm) makes every Wine start take minutes; the backported 10.x does not.
+# The URIs (and key) of the machine's own entry for its main suite, e.g. "bookworm": from the deb822 files
+# under /etc/apt/sources.list.d/ first, else from the one-line entries of /etc/apt/sources.list. Prints
+# "URIS<TAB>SIGNED-BY"; nothing when no entry names the suite.
+main_suite_source() {
+    local suite=$1 root=${APT_ROOT:-/etc/apt} file
+    # Stanzas are separated by blank lines; a continued field (an inline key) is left out.
+    for file in "$root"/sources.list.d/*.sources; do
+        [[ -r $file ]] && { cat "$file"; echo; }
+    done | awk -v suite="$suite" '
+        function flush() {
+            if (!done && uris != "" && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") &&
+                tolower(enabled) != "no") {
+                printf "%s\t%s\n", uris, signed
+                done = 1
+            }
+            types = suites = uris = signed = enabled = ""
+        }
+        /^#/ || /^[ \t]+[^ \t]/ { next }
+        /^[ \t]*$/ { flush(); next }
+        {
+            key = tolower($0); sub(/:.*/, "", key)
+            value = $0; sub(/^[^:]*:[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
+            if (key == "types") types = value
+            else if (key == "suites") suites = value
+            else if (key == "uris") uris = value
+            else if (key == "signed-by") signed = value
+            else if (key == "enabled") enabled = value
+        }
+        END { flush() }
+    ' | grep . && return 0
+    [[ -r $root/sources.list ]] || return 0
+    # deb [option=value ...] URI SUITE COMPONENT...
+    awk -v suite="$suite" '
+        $1 == "deb" {
+            i = 2
+            signed = ""
+            if ($2 ~ /^\[/)
+                for (; i <= NF; i++) {
+                    if ($i ~ /^\[?signed-by=/) {
+                        signed = $i
+                        sub(/^\[?signed-by=/, "", signed)
+                        sub(/\]$/, "", signed)
+                    }
+                    if ($i ~ /\]$/) { i++; break }
+                }
+            if ($(i + 1) == suite) { printf "%s\t%s\n", $i, signed; exit }
+        }
+    ' "$root/sources.list"
+}
+
+# qemu 7.2 (bookworm) makes every Wine start take minutes; the backported 10.x does not. The backports
+# entry uses the mirror the machine already uses for its main suite.
 install_i386_emulation() {
-    local sources=/etc/apt/sources.list.d/bookworm-backports.sources
+    local sources=${APT_ROOT:-/etc/apt}/sources.list.d/bookworm-backports.sources
     if grep -q bookworm /etc/os-release && [[ ! -e $sources ]]; then
-        step "adding bookworm-backports for qemu-user-static"
-        printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
-            'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' >"$sources"
+        local found uris signed
+        found=$(main_suite_source bookworm)
+        uris=${found%%$'\t'*}
+        signed=${found#*$'\t'}
+        if [[ -z $uris ]]; then
+            echo "no apt source names bookworm; cannot add bookworm-backports" >&2
+            return 1
+        fi
+        step "adding bookworm-backports for qemu-user-static ($uris)"
+        printf '%s\n' 'Types: deb' "URIs: $uris" 'Suites: bookworm-backports' 'Components: main' \
+            "Signed-By: ${signed:-/usr/share/keyrings/debian-archive-keyring.gpg}" >"$sources"
         apt_updated=0
     fi
     local version

@@ -1,7 +1,9 @@
 // Measures the program's refresh through the real binding against the running simulated game.
 //
-//   refresh_bench bench N   N refreshes without drawing, then N rounds of a baseline that makes only the
-//                           operating-system calls a refresh has to make; prints both costs and their ratio
+//   refresh_bench bench N   N refreshes without drawing and N rounds of a baseline that makes only the
+//                           operating-system calls a refresh has to make, interleaved in small blocks;
+//                           prints the median cost of each and the median and quartiles of the per-pair
+//                           ratios
 //   refresh_bench soak N    N refreshes; prints the process's handle count and private memory after a
 //                           warm-up and at the end
 #include "platform/windows_api.h"
@@ -11,9 +13,11 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/attach.h"
 #include "app/refresh_cycle.h"
@@ -118,6 +122,41 @@ template <typename Work> double timePerRound(Work work, int rounds) {
     return (secondsNow() - start) / rounds;
 }
 
+// The value below which the fraction q of the values lie, between neighbours where it falls between two.
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const size_t below = static_cast<size_t>(at);
+    if (below + 1 >= values.size()) return values.back();
+    return values[below] + (at - static_cast<double>(below)) * (values[below + 1] - values[below]);
+}
+
+// Refresh and baseline alternate in blocks of a few rounds, each pair in turn led by the one and the other,
+// so that a drift of the machine weighs on both alike; the median of the per-pair ratios then shrugs off
+// the pairs that a passing burst of load disturbed.
+int runBench(int rounds) {
+    constexpr int blockRounds = 5;
+    const int pairs = std::max(1, rounds / blockRounds);
+    std::vector<double> refresh, baseline, ratio;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double r = 0, b = 0;
+        if (pair % 2 == 0) {
+            r = timePerRound(refreshOnce, blockRounds);
+            b = timePerRound(baselineOnce, blockRounds);
+        } else {
+            b = timePerRound(baselineOnce, blockRounds);
+            r = timePerRound(refreshOnce, blockRounds);
+        }
+        refresh.push_back(r);
+        baseline.push_back(b);
+        ratio.push_back(r / b);
+    }
+    std::printf("refresh %.1f us\nbaseline %.1f us\nratio %.3f\niqr %.3f %.3f\npairs %d\n",
+                quantile(refresh, 0.5) * 1e6, quantile(baseline, 0.5) * 1e6, quantile(ratio, 0.5),
+                quantile(ratio, 0.25), quantile(ratio, 0.75), pairs);
+    return joinedLength > 0 && sink != 0 ? 0 : 1;
+}
+
 // Wine reports no handle count, so a fresh handle's value stands in: handles are given out lowest free
 // first, so a leak shows as a growing value. Memory is the committed private bytes and the working set.
 void printUsage(const char* when) {
@@ -149,17 +188,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "refresh_bench: the simulated game is not running\n");
         return 1;
     }
-    if (command == "bench") {
-        // Interleaved halves, so that a slow phase of the machine weighs on both alike.
-        double refresh = 0, baseline = 0;
-        for (int half = 0; half < 2; ++half) {
-            refresh += timePerRound(refreshOnce, rounds / 2);
-            baseline += timePerRound(baselineOnce, rounds / 2);
-        }
-        std::printf("refresh %.1f us\nbaseline %.1f us\nratio %.3f\n", refresh / 2 * 1e6, baseline / 2 * 1e6,
-                    refresh / baseline);
-        return joinedLength > 0 && sink != 0 ? 0 : 1;
-    }
+    if (command == "bench") return runBench(rounds);
     for (int i = 0; i < 200; ++i)
         refreshOnce();
     printUsage("start");

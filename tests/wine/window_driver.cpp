@@ -13,6 +13,8 @@
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
 //   window_driver ok TITLE                         presses OK in a message box
+//   window_driver flush TITLE [TIMEOUT_MS]         returns once the window's thread has handled every message
+//                                                  posted to it before
 #include <windows.h>
 
 #include <cstdio>
@@ -100,6 +102,21 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(command, "visible") == 0) {
         std::printf("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
+        return 0;
+    }
+    if (std::strcmp(command, "flush") == 0) {
+        // One thread's posted messages are handled in the order they were posted: a child button's pushed
+        // look, asked for by a posted message, shows once everything posted before it has been handled.
+        HWND button = FindWindowExA(window, nullptr, "Button", nullptr);
+        if (button == nullptr) return fail("no button in", title);
+        if (!PostMessageA(button, BM_SETSTATE, TRUE, 0)) return fail("cannot post to", title);
+        const DWORD start = GetTickCount();
+        while ((SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0) {
+            if (!IsWindow(button)) return fail("window went away", title);
+            if (GetTickCount() - start > timeout) return fail("messages not handled", title);
+            Sleep(20);
+        }
+        SendMessageA(button, BM_SETSTATE, FALSE, 0);
         return 0;
     }
     if (std::strcmp(command, "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;

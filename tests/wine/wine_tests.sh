@@ -133,10 +133,11 @@ attach_with_talent() {
     drive wait VORUZA 40000 >/dev/null
 }
 
-# The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text.
-# Screenshots into $1 until the four panel lines show (Direct3D starts slowly under emulation), at most 60 s.
+# Screenshots into $1 until the four panel lines show. Direct3D and the font start slowly under emulation
+# (seconds, some tens of them on a loaded machine); the bound only guards against a hang.
 await_panel() {
-    for _ in $(seq 60); do
+    local deadline=$((SECONDS + 300))
+    while ((SECONDS < deadline)); do
         import -window root "$1"
         [[ $(panel_colours "$1") == "green blue red spring" ]] && return 0
         sleep 1
@@ -144,6 +145,26 @@ await_panel() {
     return 1
 }
 
+# The attack line's pixels on screen now: screenshots until one catches a whole frame; "torn" if none does.
+attack_line_now() {
+    local hash=torn
+    for _ in $(seq 20); do
+        import -window root "$WORK/attack-line.png"
+        hash=$(band_hash "$WORK/attack-line.png")
+        [[ $hash != torn ]] && break
+    done
+    echo "$hash"
+}
+
+# Writes a scenario change and waits until the simulated game has it in memory.
+apply_game_change() {
+    rm -f "$WORK/control.applied"
+    tell_game "$@"
+    # The game looks every 0.1 s; the bound only guards against a hang.
+    timeout 60 bash -c "until [[ -s '$WORK/control.applied' ]]; do sleep 0.05; done"
+}
+
+# The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text.
 band_hash() {
     local band
     band=$(convert "$1" -crop 500x16+0+150 +repage rgb:- | od -An -v -tu1 -w3 |
@@ -189,48 +210,29 @@ wine_checks_with_game() {
         case $talent in
         砍倒)
             step "Wine: a scenario change reaches the screen"
-            local before after start elapsed
-            before=torn
-            for _ in 1 2 3 4 5 6 7 8 9 10; do
-                [[ $before == torn ]] || break
-                import -window root "$WORK/before.png"
-                before=$(band_hash "$WORK/before.png")
-            done
-            rm -f "$WORK/control.applied"
-            tell_game attackDamage=420
-            # The clock starts once the new value is in the game's memory.
-            timeout 10 bash -c "until [[ -e '$WORK/control.applied' ]]; do sleep 0.02; done"
-            start=$(date +%s%N)
+            local before after
+            before=$(attack_line_now)
+            apply_game_change attackDamage=420
+            # A frame or two usually, a few seconds at most on a loaded machine; how many frames is the
+            # benchmark's figure. The bound only guards against a hang.
             after=$before
-            # Raw captures first (xwd returns once the screen is read), judged afterwards, so that the
-            # slow conversion does not stretch the time between captures.
-            local shots=() stamps=() n=0
-            while ((n < 40 && $(date +%s%N) - start < 3000000000)); do
-                xwd -root -silent >"$WORK/changed-$n.xwd"
-                shots+=("$WORK/changed-$n.xwd")
-                stamps+=($((($(date +%s%N) - start) / 1000000)))
-                n=$((n + 1))
+            local deadline=$((SECONDS + 120))
+            while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
+                import -window root "$WORK/attack-line.png"
+                after=$(band_hash "$WORK/attack-line.png")
             done
-            elapsed=none
-            for ((n = 0; n < ${#shots[@]}; n++)); do
-                convert "xwd:${shots[n]}" "$WORK/changed.png"
-                after=$(band_hash "$WORK/changed.png")
-                if [[ $after != "$before" && $after != torn ]]; then
-                    elapsed=${stamps[n]}
-                    break
-                fi
-            done
-            rm -f "$WORK"/changed-*.xwd
-            echo "      (the attack line changed $elapsed ms after the game's memory did)"
-            check "a scenario change shows on screen within a second" seen "$elapsed" '^([0-9]{1,3})$'
+            local verdict="the line stayed as it was"
+            [[ $before == torn ]] && verdict="no whole frame on screen before the change"
+            [[ $before != torn && $after != "$before" && $after != torn ]] && verdict=changed
+            check "after the game's memory changes, the attack line on screen changes" seen "$verdict" '^changed$'
             tell_game exit
             await_exit "$program_pid" 30
             check "ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
             ;;
         致命一击)
             drive key "$MAIN_TITLE" 0x1B >/dev/null
-            sleep 1
-            check "Esc after an attach does nothing" seen "$(drive state "$MAIN_TITLE" "$talent")" '^enabled=1'
+            check "Esc after an attach does nothing" \
+                seen "$(drive flush "$MAIN_TITLE" 30000 && drive state "$MAIN_TITLE" "$talent")" '^enabled=1'
             drive close "$MAIN_TITLE" >/dev/null
             await_exit "$program_pid" 30
             check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
@@ -331,11 +333,11 @@ wine_checks_binding() {
         "attackDamage=nan lifeSteal=inf critChance=-3e9"
         "targetArmour=1e9 armourPenPercent=-250"
     )
-    local changes native windows first_windows=""
+    local changes native windows first_windows="" hour_before
     for changes in "${cases[@]}"; do
         # shellcheck disable=SC2086
-        tell_game "$(cat gamesim/scenarios/midgame.txt)" $changes
-        sleep 1
+        apply_game_change "$(cat gamesim/scenarios/midgame.txt)" $changes
+        hour_before=$(date +%H)
         windows=$(timeout 60 wine "$WIN/refresh_check.exe" refresh | tr -d '\r')
         [[ -z $first_windows ]] && first_windows=$windows
         # shellcheck disable=SC2086
@@ -355,7 +357,8 @@ wine_checks_binding() {
     expected=$(build/native/tests/refresh_check day $time)
     check "the day line is composed from the local time ($time)" \
         seen "$(field dayLine "$windows")" "^$(field dayLine "$expected")$"
-    check "Wine's local hour is the machine's" seen "$time" "^$((10#$(date +%H))) "
+    # Either side of the refresh, so that a run across the hour's turn still compares like with like.
+    check "Wine's local hour is the machine's" seen "$time" "^($((10#$hour_before))|$((10#$(date +%H)))) "
     stop_started
 }
 
