@@ -32,6 +32,8 @@ trap 'stop_started; timeout 60 wine reg delete "$relay_key" /v RelayInclude /f >
 wine_env_start || exit 1
 
 median() { sort -n | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
+# Of an even count, the greater middle value: a latency stays a whole number of frames, and errs long.
+upper_median() { sort -n | awk '{v[NR] = $1} END {if (NR) print v[int(NR / 2) + 1]}'; }
 presents() { grep -c 'Call wined3d.wined3d_swapchain_present' "$1"; }
 
 # Lines "latency FRAMES MS" per change and "interval MS" per pair of consecutive presented frames from the
@@ -115,8 +117,8 @@ echo "changes of the game's memory measured: $latencies; block pairs of refresh 
 interval=$(awk '/^interval/ {print $2}' <<<"$figures" | median)
 printf 'overlay frames per second: %.1f\n' "$(awk -v ms="${interval:-0}" 'BEGIN {print (ms > 0 ? 1000 / ms : 0)}')"
 if ((latencies > 0)); then
-    printf 'overlay latency: %s frames (%s ms)\n' "$(awk '/^latency/ {print $2}' <<<"$figures" | median)" \
-        "$(awk '/^latency/ {print $3}' <<<"$figures" | median)"
+    printf 'overlay latency: %s frames (%s ms)\n' "$(awk '/^latency/ {print $2}' <<<"$figures" | upper_median)" \
+        "$(awk '/^latency/ {print $3}' <<<"$figures" | upper_median)"
 else
     echo "overlay latency: not measured (no change showed in the trace $trace)"
 fi
