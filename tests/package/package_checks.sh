@@ -37,7 +37,7 @@ package_checks() {
         seen "$(tr '\n' ' ' <<<"$out")" "^${hash:-none} /.*/dist/talent-overlay-$v-win32\\.zip $"
     cp "$zip" "$tmp/first.zip"
 
-    facts=$(/usr/bin/python3 tests/package/inspect_package.py "$zip" "$tmp/files" 2>&1)
+    facts=$(/usr/bin/python3 tests/package/read_package.py "$zip" "$tmp/files" 2>&1)
     package_fact() { grep -E "^($1)" <<<"$facts" || tail -n 3 <<<"$facts"; }
     check "the zip holds the executable, the two guides and SHA256SUMS, nothing else" \
         seen "$(package_fact entries:)" '^entries: talent-overlay\.exe\|使用说明\.txt\|README-windows\.txt\|SHA256SUMS$'

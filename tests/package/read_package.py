@@ -1,6 +1,6 @@
 """Reads a player's zip back and prints what a check needs to see, one fact a line:
 entries, their form, the executable's version resource and the guides' encoding.
-Usage: inspect_package.py ZIP DIRECTORY (the zip's files are extracted into DIRECTORY)."""
+Usage: read_package.py ZIP DIRECTORY (the zip's files are extracted into DIRECTORY)."""
 import sys
 import zipfile
 
