@@ -71,11 +71,6 @@ void fillInBackBuffer(win::D3DPRESENT_PARAMETERS& parameters, win::HWND window) 
 }
 
 // The D3DX objects the fake hands out; each holds device resources from its creation until OnLostDevice.
-template <typename T> T* d3dxObject(uintptr_t value) {
-    os().device.holdingResources.insert(value);
-    return fakeObject<T>(value);
-}
-
 win::HRESULT holdResources(const void* object, bool hold) {
     const uintptr_t value = reinterpret_cast<uintptr_t>(object);
     if (hold)
@@ -83,6 +78,19 @@ win::HRESULT holdResources(const void* object, bool hold) {
     else
         os().device.holdingResources.erase(value);
     return win::D3D_OK;
+}
+
+template <typename T> T* d3dxObject(uintptr_t value) {
+    holdResources(fakeObject<T>(value), true);
+    return fakeObject<T>(value);
+}
+
+// The next scripted result of a device call, taken off its list; `fallback` once the list is empty.
+win::HRESULT scriptedOr(std::deque<win::HRESULT>& script, win::HRESULT fallback) {
+    if (script.empty()) return fallback;
+    const win::HRESULT result = script.front();
+    script.pop_front();
+    return result;
 }
 
 // Class names are compared without regard to ASCII case, as the platform does.
@@ -93,21 +101,23 @@ bool sameClassName(const std::string& a, const std::string& b) {
            });
 }
 
-// The procedure of a class the program registered; null for the system's own control classes, whose
-// procedures the fake leaves out.
-win::WNDPROC classProcedure(const std::string& className) {
+// The class the program registered under this name; null for others.
+const win::WNDCLASSEXA* registeredClass(const std::string& className) {
     for (size_t i = 0; i < os().registeredClassNames.size(); ++i) {
-        if (sameClassName(os().registeredClassNames[i], className))
-            return os().registeredClasses[i].lpfnWndProc;
+        if (sameClassName(os().registeredClassNames[i], className)) return &os().registeredClasses[i];
     }
     return nullptr;
 }
 
+// The procedure of a class the program registered; null for the system's own control classes, whose
+// procedures the fake leaves out.
+win::WNDPROC classProcedure(const std::string& className) {
+    const win::WNDCLASSEXA* c = registeredClass(className);
+    return c != nullptr ? c->lpfnWndProc : nullptr;
+}
+
 bool classExists(const std::string& className) {
-    if (sameClassName(className, "Button")) return true;
-    for (const std::string& name : os().registeredClassNames)
-        if (sameClassName(name, className)) return true;
-    return false;
+    return sameClassName(className, "Button") || registeredClass(className) != nullptr;
 }
 
 win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -669,25 +679,16 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
     fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
     fake::Device& d = os().device;
     if (d.inScene) return D3DERR_INVALIDCALL;
-    if (!d.presentResults.empty()) {
-        const HRESULT result = d.presentResults.front();
-        d.presentResults.pop_front();
-        if (result == D3DERR_DEVICELOST) d.lost = true;
-        return result;
-    }
     // A lost device keeps failing to present until it is reset.
-    return d.lost ? D3DERR_DEVICELOST : D3D_OK;
+    const HRESULT result = fake::scriptedOr(d.presentResults, d.lost ? D3DERR_DEVICELOST : D3D_OK);
+    if (result == D3DERR_DEVICELOST) d.lost = true;
+    return result;
 }
 
 HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
     fake::record("TestCooperativeLevel", device);
     fake::Device& d = os().device;
-    if (!d.cooperativeLevels.empty()) {
-        const HRESULT result = d.cooperativeLevels.front();
-        d.cooperativeLevels.pop_front();
-        return result;
-    }
-    return d.lost ? D3DERR_DEVICENOTRESET : D3D_OK;
+    return fake::scriptedOr(d.cooperativeLevels, d.lost ? D3DERR_DEVICENOTRESET : D3D_OK);
 }
 
 HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
@@ -696,11 +697,8 @@ HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* 
     d.resets.push_back(*parameters);
     // Only the creating thread may reset, and only once every D3DX object has let go of its resources.
     if (std::this_thread::get_id() != d.creator || !d.holdingResources.empty()) return D3DERR_INVALIDCALL;
-    if (!d.resetResults.empty()) {
-        const HRESULT result = d.resetResults.front();
-        d.resetResults.pop_front();
-        if (result != D3D_OK) return result;
-    }
+    if (const HRESULT scripted = fake::scriptedOr(d.resetResults, D3D_OK); scripted != D3D_OK)
+        return scripted;
     d.lost = false;
     d.inScene = false;
     d.renderStates.clear(); // back to the defaults
