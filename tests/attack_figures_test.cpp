@@ -1,6 +1,8 @@
 // Target classes, damage after armour, the two talents, and the attack, heal and critical texts.
 #include "figures/attack_figures.h"
 
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "figures/game_values.h"
@@ -18,40 +20,130 @@ struct TargetStats {
     float marker;
 };
 
+// Each rule is met at each of its bounds and missed one step beyond it, from a target that meets no earlier
+// rule; where a target meets two rules, the earlier one wins. Expected 0: no rule matched.
 TEST_F(AttackFiguresTest, ClassifiesByTheFirstMatchingRule) {
-    const float sameMarker = 0.833f, otherMarker = 0.5f;
+    const float D = 0.5f, S = 0.833f; // the marker differs from 0.833, or does not
+    // Single-precision neighbours of 0.833: one step (6e-8) is within the 1e-7 tolerance, two (1.2e-7) not.
+    const float up1 = std::nextafter(S, 1.0f), up2 = std::nextafter(up1, 1.0f);
+    const float down1 = std::nextafter(S, 0.0f), down2 = std::nextafter(down1, 0.0f);
     struct Case {
         TargetStats t;
         int32_t expected;
     } cases[] = {
-        {{25, 25, 45, 5000, 0, otherMarker}, 1},
-        {{25, 25, 45, 5000, 0, sameMarker}, 0}, // the marker must differ
-        {{25, 25, 45, 5001, 0, otherMarker}, 0},
-        {{24, 24, 11, 3674, 0, otherMarker}, 2},
-        {{24, 24, 10, 3674, 0, otherMarker}, 0},
-        {{24, 24, 11, 3675, 0, otherMarker}, 0},
-        {{21, 30, 100, 4900, 0, otherMarker}, 3},
-        {{200, 120, 180, 13000, 324, otherMarker}, 3},
-        {{200, 120, 180, 13000, 325, otherMarker}, 5}, // 3 excludes 325, 5 takes it
-        {{100, 100, 150, 6000, 0, sameMarker}, 0},
-        {{60, 60, 35, 1200, 0, sameMarker}, 4},
-        {{60, 60, 35, 1199, 0, sameMarker}, 0},
-        {{50, 40, 100, 10000, 325, sameMarker}, 5},
-        {{50, 40, 100, 10000, 351, sameMarker}, 0},
-        {{120, 70, 285, 12000, 0, sameMarker}, 6},
-        {{40, 40, 150, 2700, 0, sameMarker}, 7},
-        {{200, 200, 150, 5500, 0, sameMarker}, 7},
-        {{201, 200, 150, 5500, 0, sameMarker}, 0},
+        // 1: arm >= 25, s20 >= 25, s10 >= 45, maxhp <= 5000, marker differs.
+        {{25, 30, 50, 4000, 0, D}, 1},
+        {{24, 30, 50, 4000, 0, D}, 0},
+        {{30, 25, 50, 4000, 0, D}, 1},
+        {{30, 24, 50, 4000, 0, D}, 0},
+        {{30, 30, 45, 4000, 0, D}, 1},
+        {{30, 30, 44, 4000, 0, D}, 0},
+        {{30, 30, 50, 5000, 0, D}, 1},
+        {{30, 30, 50, 5001, 0, D}, 0},
+        {{30, 30, 50, 4000, 0, S}, 0},
+        {{30, 30, 50, 4000, 0, up1}, 0},
+        {{30, 30, 50, 4000, 0, down1}, 0},
+        {{30, 30, 50, 4000, 0, up2}, 1},
+        {{30, 30, 50, 4000, 0, down2}, 1},
+        // 2: arm < 25, s20 < 25, s10 > 10, maxhp < 3675.
+        {{24, 10, 20, 3000, 0, D}, 2},
+        {{25, 10, 20, 3000, 0, D}, 0},
+        {{10, 24, 20, 3000, 0, D}, 2},
+        {{10, 25, 20, 3000, 0, D}, 0},
+        {{10, 10, 11, 3000, 0, D}, 2},
+        {{10, 10, 10, 3000, 0, D}, 0},
+        {{10, 10, 20, 3674, 0, D}, 2},
+        {{10, 10, 20, 3675, 0, D}, 0},
+        // 3: 21..200, 30..120, 100..180, 4900..13000, marker differs, s28 != 325. Health above 5000 (or
+        // armour below 25) keeps rule 1 out.
+        {{21, 60, 140, 6000, 0, D}, 3},
+        {{20, 60, 140, 6000, 0, D}, 0},
+        {{200, 60, 140, 6000, 0, D}, 3},
+        {{201, 60, 140, 6000, 0, D}, 0},
+        {{100, 30, 140, 6000, 0, D}, 3},
+        {{100, 29, 140, 6000, 0, D}, 0},
+        {{100, 120, 140, 6000, 0, D}, 3},
+        {{100, 121, 140, 6000, 0, D}, 0},
+        {{100, 60, 100, 6000, 0, D}, 3},
+        {{100, 60, 99, 6000, 0, D}, 0},
+        {{100, 60, 180, 6000, 0, D}, 3},
+        {{100, 60, 181, 6000, 0, D}, 0},
+        {{22, 60, 140, 4900, 0, D}, 3},
+        {{22, 60, 140, 4899, 0, D}, 0},
+        {{100, 60, 140, 13000, 0, D}, 3},
+        {{100, 60, 140, 13001, 0, D}, 0},
+        {{100, 60, 140, 6000, 0, S}, 0},
+        {{100, 60, 140, 6000, 324, D}, 3},
+        {{100, 60, 140, 6000, 325, D}, 0},
+        {{100, 60, 140, 6000, 326, D}, 3},
+        // 4: arm = 60, s20 = 60, s10 = 35, maxhp >= 1200.
+        {{60, 60, 35, 1200, 0, D}, 4},
+        {{59, 60, 35, 1200, 0, D}, 0},
+        {{61, 60, 35, 1200, 0, D}, 0},
+        {{60, 59, 35, 1200, 0, D}, 0},
+        {{60, 61, 35, 1200, 0, D}, 0},
+        {{60, 60, 34, 1200, 0, D}, 0},
+        {{60, 60, 36, 1200, 0, D}, 0},
+        {{60, 60, 35, 1199, 0, D}, 0},
+        // 5: arm >= 50, s20 >= 40, s10 >= 100, maxhp >= 10000, 325 <= s28 <= 350. The marker keeps rule 3
+        // out.
+        {{50, 50, 110, 11000, 330, S}, 5},
+        {{49, 50, 110, 11000, 330, S}, 0},
+        {{60, 40, 110, 11000, 330, S}, 5},
+        {{60, 39, 110, 11000, 330, S}, 0},
+        {{60, 50, 100, 11000, 330, S}, 5},
+        {{60, 50, 99, 11000, 330, S}, 0},
+        {{60, 50, 110, 10000, 330, S}, 5},
+        {{60, 50, 110, 9999, 330, S}, 0},
+        {{60, 50, 110, 11000, 325, S}, 5},
+        {{60, 50, 110, 11000, 324, S}, 0},
+        {{60, 50, 110, 11000, 350, S}, 5},
+        {{60, 50, 110, 11000, 351, S}, 0},
+        // 6: arm >= 120, s20 >= 70, s10 >= 285, maxhp >= 12000.
+        {{120, 80, 300, 13000, 0, D}, 6},
+        {{119, 80, 300, 13000, 0, D}, 0},
+        {{130, 70, 300, 13000, 0, D}, 6},
+        {{130, 69, 300, 13000, 0, D}, 0},
+        {{130, 80, 285, 13000, 0, D}, 6},
+        {{130, 80, 284, 13000, 0, D}, 0},
+        {{130, 80, 300, 12000, 0, D}, 6},
+        {{130, 80, 300, 11999, 0, D}, 0},
+        // 7: 40..200, 40..200, s10 >= 150, 2700..5500. The marker keeps rules 1 and 3 out.
+        {{40, 100, 160, 4000, 0, S}, 7},
+        {{39, 100, 160, 4000, 0, S}, 0},
+        {{200, 100, 160, 4000, 0, S}, 7},
+        {{201, 100, 160, 4000, 0, S}, 0},
+        {{100, 40, 160, 4000, 0, S}, 7},
+        {{100, 39, 160, 4000, 0, S}, 0},
+        {{100, 200, 160, 4000, 0, S}, 7},
+        {{100, 201, 160, 4000, 0, S}, 0},
+        {{100, 100, 150, 4000, 0, S}, 7},
+        {{100, 100, 149, 4000, 0, S}, 0},
+        {{100, 100, 160, 2700, 0, S}, 7},
+        {{100, 100, 160, 2699, 0, S}, 0},
+        {{100, 100, 160, 5500, 0, S}, 7},
+        {{100, 100, 160, 5501, 0, S}, 0},
+        // Two rules met: the earlier one wins.
+        {{40, 40, 150, 3000, 0, D}, 1},      // 1 and 7
+        {{40, 40, 150, 3000, 0, S}, 7},      // the same target without rule 1
+        {{30, 30, 100, 4900, 0, D}, 1},      // 1 and 3
+        {{40, 40, 150, 5100, 0, D}, 3},      // 3 and 7
+        {{100, 60, 140, 11000, 330, D}, 3},  // 3 and 5
+        {{200, 120, 180, 13000, 325, D}, 5}, // 5 alone: 3 excludes 325
+        {{120, 70, 285, 12000, 325, D}, 5},  // 5 and 6
+        // A lost target meets no rule; a NaN marker never differs.
         {{0, 0, 0, 0, 0, 0.0f}, 0},
-        {{40, 40, 200, 4000, 0, std::numeric_limits<float>::quiet_NaN()}, 7}, // NaN never differs
+        {{40, 40, 200, 4000, 0, std::numeric_limits<float>::quiet_NaN()}, 7},
     };
-    for (const Case& c : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         v = GameValues{};
         v.targetArmour = c.t.arm, v.targetStatAt20 = c.t.s20, v.targetStatAt10 = c.t.s10;
         v.targetMaxHealth = c.t.maxhp, v.targetStatAt28 = c.t.s28, v.markerValue = c.t.marker;
         classifyTarget();
         EXPECT_EQ(v.targetClass, c.expected)
-            << c.t.arm << " " << c.t.s20 << " " << c.t.s10 << " " << c.t.maxhp;
+            << "row " << i << ": " << c.t.arm << " " << c.t.s20 << " " << c.t.s10 << " " << c.t.maxhp << " "
+            << c.t.s28 << " " << c.t.marker;
     }
 }
 
