@@ -169,6 +169,9 @@ TEST_F(AttackFiguresTest, BaseDamageAfterArmourAndPenetration) {
         {100, -100, 0, 0, 0},    // zero denominator
         {100, -200, 0, 0, -100}, // negative denominator shows a negative damage
         {100, 50, 0, 100, 100},
+        // The kept share is single precision: 0.8f is 0.80000001192, so 125 x k = 100.0000015 and
+        // 5000 / 200.0000015 = 24.99999985. In double the denominator is 200 and the damage 25.
+        {50, 125, 0, 20, 24},
         // Extreme values neither overflow nor end in undefined behaviour.
         {std::numeric_limits<int32_t>::max(), 0, 0, 0, std::numeric_limits<int32_t>::max()},
         {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
@@ -185,37 +188,60 @@ TEST_F(AttackFiguresTest, BaseDamageAfterArmourAndPenetration) {
     }
 }
 
-TEST_F(AttackFiguresTest, MaxHealthBonusBrackets) {
-    // Target max health per bracket for an own max health of 1000, and the results for 100 and 1000.
-    const int32_t targets[] = {1050, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000};
-    const int32_t for100[] = {105, 105, 107, 107, 109, 110, 110, 111, 112, 114, 115};
-    const int32_t for1000[] = {1050, 1059, 1070, 1079, 1090, 1100, 1109, 1119, 1129, 1140, 1150};
-    for (size_t i = 0; i < std::size(targets); ++i) {
-        for (auto [base, expected] : {std::pair{100, for100[i]}, std::pair{1000, for1000[i]}}) {
-            v = GameValues{};
-            v.targetClass = 1, v.ownMaxHealth = 1000, v.targetMaxHealth = targets[i], v.hitDamage = base;
-            applyMaxHealthBonus();
-            EXPECT_EQ(v.hitDamage, expected) << "bracket " << i + 1 << " base " << base;
-        }
-    }
-}
-
-TEST_F(AttackFiguresTest, MaxHealthBonusBracketEdges) {
+// Each bracket's lower bound is k x own, with own 1000: one below it the previous bracket applies. The
+// factors are single precision, so 1000 gets 1059 (not 1060) in bracket 2: 0.06f is 0.05999999866.
+TEST_F(AttackFiguresTest, MaxHealthBonus) {
     struct Case {
-        int32_t own, target, targetClass, expected;
+        int32_t own, target, targetClass, damage, expected;
     } cases[] = {
-        {1000, 1000, 1, 1000}, // not greater: no bonus
-        {1000, 1001, 1, 1050},  {1000, 1099, 1, 1050}, {1000, 1999, 1, 1140},
-        {1000, 2000, 1, 1150},  {700, 770, 1, 1059}, // 1.1 * 700 is a hair above 770, within the tolerance
-        {1000, 99999, 2, 1000},                      // only class 1 gets the bonus
-        {1000, 99999, 7, 1000}, {0, 1, 1, 1150},       {-100, -50, 1, 1150},
+        {1000, 1000, 1, 1000, 1000}, // not greater: no bonus
+        {1000, 1001, 1, 1000, 1050},
+        {1000, 1050, 1, 100, 105},
+        {1000, 1099, 1, 1000, 1050},
+        {1000, 1100, 1, 1000, 1059},
+        {1000, 1100, 1, 100, 105}, // 105.99999987: 106 if the factor were a double
+        {1000, 1199, 1, 1000, 1059},
+        {1000, 1200, 1, 1000, 1070},
+        {1000, 1200, 1, 100, 107},
+        {1000, 1299, 1, 1000, 1070},
+        {1000, 1300, 1, 1000, 1079},
+        {1000, 1300, 1, 100, 107}, // 0.08f is 0.07999999821
+        {1000, 1399, 1, 1000, 1079},
+        {1000, 1400, 1, 1000, 1090},
+        {1000, 1400, 1, 100, 109},
+        {1000, 1499, 1, 1000, 1090},
+        {1000, 1500, 1, 1000, 1100},
+        {1000, 1500, 1, 100, 110},
+        {1000, 1599, 1, 1000, 1100},
+        {1000, 1600, 1, 1000, 1109},
+        {1000, 1600, 1, 100, 110}, // 0.11f is 0.10999999940
+        {1000, 1699, 1, 1000, 1109},
+        {1000, 1700, 1, 1000, 1119},
+        {1000, 1700, 1, 100, 111},
+        {1000, 1799, 1, 1000, 1119},
+        {1000, 1800, 1, 1000, 1129},
+        {1000, 1800, 1, 100, 112},
+        {1000, 1899, 1, 1000, 1129},
+        {1000, 1900, 1, 1000, 1140},
+        {1000, 1900, 1, 100, 114},
+        {1000, 1999, 1, 1000, 1140},
+        {1000, 2000, 1, 1000, 1150},
+        {1000, 2000, 1, 100, 115},
+        {1000, 99999, 1, 1000, 1150},
+        {700, 770, 1, 1000, 1059},    // 1.1 x 700 is 770.0000000000001: reached within the tolerance
+        {1000, 99999, 0, 1000, 1000}, // only class 1 gets the bonus
+        {1000, 99999, 2, 1000, 1000},
+        {1000, 99999, 7, 1000, 1000},
+        {0, 1, 1, 1000, 1150},      // 1 reaches 2.0 x 0
+        {-100, -50, 1, 1000, 1150}, // -50 reaches 2.0 x -100
     };
     for (const Case& c : cases) {
         v = GameValues{};
-        v.targetClass = c.targetClass, v.ownMaxHealth = c.own, v.targetMaxHealth = c.target,
-        v.hitDamage = 1000;
+        v.targetClass = c.targetClass, v.ownMaxHealth = c.own, v.targetMaxHealth = c.target;
+        v.hitDamage = c.damage;
         applyMaxHealthBonus();
-        EXPECT_EQ(v.hitDamage, c.expected) << c.own << " " << c.target;
+        EXPECT_EQ(v.hitDamage, c.expected)
+            << c.own << " " << c.target << " class " << c.targetClass << " damage " << c.damage;
     }
 }
 
@@ -223,8 +249,15 @@ TEST_F(AttackFiguresTest, LowHealthBonus) {
     struct Case {
         int32_t targetClass, health, maxHealth, damage, expected;
     } cases[] = {
-        {1, 400, 1000, 100, 140}, {1, 401, 1000, 100, 100}, {1, 0, 0, 100, 140}, // lost target keeps class 1
-        {1, 400, 1000, 5, 7},     {2, 1, 1000, 100, 100},
+        {1, 400, 1000, 100, 140},
+        {1, 401, 1000, 100, 100},
+        {1, 0, 0, 100, 140}, // lost target keeps class 1
+        {1, 400, 1000, 5, 7},
+        {2, 1, 1000, 100, 100},
+        // 0.4 is a double: with 0.4f, 0.4 x 1e9 would be 400000005.96 and 400000001 would count as low.
+        {1, 400000001, 1000000000, 100, 100},
+        // 40000002 x 0.4 = 16000000.8 gives 56000002; 0.4f (0.40000000596) would give 56000003.04.
+        {1, 400, 1000, 40000002, 56000002},
     };
     for (const Case& c : cases) {
         v = GameValues{};
