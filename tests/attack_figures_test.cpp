@@ -254,8 +254,9 @@ TEST_F(AttackFiguresTest, LowHealthBonus) {
         {1, 0, 0, 100, 140}, // lost target keeps class 1
         {1, 400, 1000, 5, 7},
         {2, 1, 1000, 100, 100},
-        // 0.4 is a double: with 0.4f, 0.4 x 1e9 would be 400000005.96 and 400000001 would count as low.
-        {1, 400000001, 1000000000, 100, 100},
+        // 0.4 is a double: 0.4 x 1000000035 = 400000014, which 400000015 is above. With 0.4f the bound
+        // would be 400000019.96, or 400000032 if worked in single precision.
+        {1, 400000015, 1000000035, 100, 100},
         // 40000002 x 0.4 = 16000000.8 gives 56000002; 0.4f (0.40000000596) would give 56000003.04.
         {1, 400, 1000, 40000002, 56000002},
     };
