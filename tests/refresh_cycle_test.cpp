@@ -120,6 +120,7 @@ TEST_F(RefreshCycleTest, EachReadFindsWhatTheStepsBeforeItLeft) {
         FrameRoutine routine;
         int32_t damage; // after the talent step
     } cases[] = {{refreshMaxHealthBonus, 75}, {refreshLowHealthBonus, 92}, {refreshNoTalent, 66}};
+    // 100 x 100 / 150 = 66.7 gives 66; twice the player's health adds 15 %: 75.9, 35 % health 40 %: 92.4.
     for (const Case& c : cases) {
         resetProgramState();
         attach(classOneTarget());
