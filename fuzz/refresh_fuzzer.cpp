@@ -1,7 +1,8 @@
 // Whole refreshes against a game whose memory, clock, local time and presence come from the input bytes.
 // Beyond the sanitizers, every refresh must leave no handle open, end the program exactly when the game
-// check fails and the end is not refused, otherwise draw four lines, and those lines must be the texts the
-// pure functions give for the values a plain walk over the same memory finds.
+// check fails and the end is not refused, otherwise draw four lines: the texts, class and damage that the
+// rules and formulas give for the values a plain walk over the same memory finds, worked out here without
+// the program's own figure and text functions.
 //
 // Input, little-endian; missing bytes read as zero:
 //   byte 0      bits 0-1 talent (0 max-health bonus, 1 low-health bonus, 2 and 3 none)
@@ -20,18 +21,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "app/refresh_cycle.h"
-#include "figures/attack_figures.h"
-#include "figures/clock_lines.h"
 #include "figures/game_values.h"
-#include "figures/numbers.h"
 #include "gameaccess/game_client.h"
 #include "overlay/renderer.h"
-#include "overlay/text_panel.h"
 #include "tests/fake/fake_windows.h"
 
 #define REQUIRE(condition)                                                                                   \
@@ -78,6 +76,21 @@ float floatOf(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, 4);
     return value;
+}
+
+// A figure stored as int32: truncated toward zero. NaN and values beyond the range, which the game's memory
+// can hold, become 0 and the nearer end.
+int32_t truncated(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+std::string g13(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.13g", x);
+    return text;
 }
 
 struct Cell {
@@ -190,7 +203,9 @@ struct Statistics {
 
 Statistics expectedStatistics(const GameMemory& memory, uint32_t base, bool markerBaseFound) {
     const uint32_t root = base + playerRootOffset;
-    auto stat = [&](std::initializer_list<uint32_t> offsets) { return toInt32(memory.walk(root, offsets)); };
+    auto stat = [&](std::initializer_list<uint32_t> offsets) {
+        return truncated(memory.walk(root, offsets));
+    };
     const uint32_t markerRoot = (markerBaseFound ? base : 0) + markerRootOffset;
     return Statistics{
         stat({0x2C, 0x4, 0x10, 0x40}),
@@ -227,48 +242,114 @@ void requireStatisticsRead(const GameValues& v, const Statistics& s) {
 
 enum class Talent { MaxHealthBonus, LowHealthBonus, None };
 
-// A talent only ever adds to the damage's size, by one of its own factors, and only against class 1; the
-// maximum-health bonus also needs the bigger target. The factors are the program's single-precision ones.
-void requireTalentBounds(Talent talent, const GameValues& v, int32_t base, int32_t after) {
-    if (after == base) return;
-    REQUIRE(talent != Talent::None);
-    REQUIRE(v.targetClass == 1);
-    if (talent == Talent::MaxHealthBonus) REQUIRE(v.targetMaxHealth > v.ownMaxHealth);
-    const double smallest = talent == Talent::MaxHealthBonus ? double{0.05f} : 0.4;
-    const double largest = talent == Talent::MaxHealthBonus ? double{0.15f} : 0.4;
-    const double size = std::fabs(static_cast<double>(base)), grown = std::fabs(static_cast<double>(after));
-    REQUIRE((base > 0 && after > 0) || (base < 0 && after < 0));
-    REQUIRE(grown >= std::fmin(size + size * smallest - 1, 2147483647.0));
-    REQUIRE(grown <= size + size * largest + 1);
+// What a frame must show, worked out from the rules and formulas alone: nothing below calls the program's
+// classifier, damage, talent, number or text functions. Texts are compared as the compiler wrote both.
+
+// The seven target classes as ranges, inclusive; the first rule that holds gives the class.
+struct Range {
+    int32_t low, high;
+    bool holds(int32_t x) const { return low <= x && x <= high; }
+};
+constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+struct Rule {
+    Range arm, s20, s10, maxhp, s28;
+    bool markerMustDiffer, not325;
+};
+const Rule classRules[7] = {
+    {{25, hi}, {25, hi}, {45, hi}, {lo, 5000}, {lo, hi}, true, false},
+    {{lo, 24}, {lo, 24}, {11, hi}, {lo, 3674}, {lo, hi}, false, false},
+    {{21, 200}, {30, 120}, {100, 180}, {4900, 13000}, {lo, hi}, true, true},
+    {{60, 60}, {60, 60}, {35, 35}, {1200, hi}, {lo, hi}, false, false},
+    {{50, hi}, {40, hi}, {100, hi}, {10000, hi}, {325, 350}, false, false},
+    {{120, hi}, {70, hi}, {285, hi}, {12000, hi}, {lo, hi}, false, false},
+    {{40, 200}, {40, 200}, {150, hi}, {2700, 5500}, {lo, hi}, false, false},
+};
+
+int32_t expectedClass(const Statistics& s, int32_t before) {
+    const bool markerDiffers = std::fabs(double{s.marker} - 0.8330000043) > 1e-7; // never for NaN
+    for (int32_t i = 0; i < 7; ++i) {
+        const Rule& r = classRules[i];
+        if (r.arm.holds(s.armour) && r.s20.holds(s.statAt20) && r.s10.holds(s.statAt10) &&
+            r.maxhp.holds(s.maxHealth) && r.s28.holds(s.statAt28) && (markerDiffers || !r.markerMustDiffer) &&
+            (s.statAt28 != 325 || !r.not325))
+            return i + 1;
+    }
+    return before;
 }
 
-// The texts one refresh must draw, from the statistics it must have read and the class it started with.
+int32_t expectedDamage(Talent talent, const Statistics& s, int32_t targetClass) {
+    const double kept = static_cast<float>(1.0 - s.penPercent / 100.0);
+    const double denominator = (static_cast<double>(s.armour) - s.penFlat) * kept + 100.0;
+    const int32_t base = denominator == 0.0 ? 0 : truncated(s.attack * 100.0 / denominator);
+    const double d = base;
+    if (targetClass != 1) return base;
+    if (talent == Talent::MaxHealthBonus && s.maxHealth > s.ownMaxHealth) {
+        const double multiples[10] = {1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0};
+        const float factors[11] = {0.05f, 0.06f, 0.07f, 0.08f, 0.09f, 0.10f,
+                                   0.11f, 0.12f, 0.13f, 0.14f, 0.15f};
+        size_t bracket = 0;
+        while (bracket < 10 && s.maxHealth - multiples[bracket] * s.ownMaxHealth >= -1e-7)
+            ++bracket;
+        return truncated(d + d * factors[bracket]);
+    }
+    if (talent == Talent::LowHealthBonus && s.health - 0.4 * s.maxHealth <= 1e-7)
+        return truncated(d + d * 0.4);
+    return base;
+}
+
+std::string expectedClockLine(float clock) {
+    const int32_t t = truncated(clock), m = truncated(t / 60.0), h = truncated(t / 3600.0);
+    const int32_t seconds = truncated(t - m * 60.0);
+    const char* phase = m <= 1 ? "" : m <= 15 ? "前期" : m <= 30 ? "中期" : "后期";
+    return "游戏时间：" + std::to_string(h) + " 时 " + std::to_string(m) + " 分 " + std::to_string(seconds) +
+           " 秒 " + phase;
+}
+
+// Windows gives the hours 0 to 23 only; for any other the line is only required to be drawn.
+std::optional<std::string> expectedDayLine(const win::SYSTEMTIME& now) {
+    struct Hours {
+        int first, last;
+        const char* period;
+        const char* advice;
+        int shift;
+    } const day[] = {
+        {0, 5, "凌晨", "不要熬太久的夜哦！", 0},
+        {6, 8, "上午", "记得吃早饭哦！", 0},
+        {9, 11, "上午", "", 0},
+        {12, 12, "中午", "要吃午饭了呢！", 0},
+        {13, 16, "下午", "可以喝个下午茶什么的！", -12},
+        {17, 18, "傍晚", "可以适当的出去走走！", -12},
+        {19, 19, "", "要吃晚饭了哦！", -12},
+        {20, 23, "晚上", "向敌方发起进攻！", 0},
+    };
+    for (const Hours& h : day) {
+        if (now.wHour < h.first || now.wHour > h.last) continue;
+        return std::string("现在是 ") + h.period + " " + std::to_string(now.wHour + h.shift) + " 点 " +
+               std::to_string(now.wMinute) + " 分 " + std::to_string(now.wSecond) + " 秒 推荐：" + h.advice;
+    }
+    return std::nullopt;
+}
+
 struct ExpectedFrame {
-    std::string lines[4];
+    std::optional<std::string> dayLine;
+    std::string clockLine, attackLine, critLine;
     int32_t targetClass, hitDamage;
 };
 
 ExpectedFrame expectedFrame(Talent talent, const Statistics& s, int32_t classBefore, float clock,
                             const win::SYSTEMTIME& now) {
-    GameValues& v = gameValues;
-    v = GameValues{};
-    v.lifeStealPercent = s.lifeSteal, v.targetArmour = s.armour, v.targetStatAt20 = s.statAt20;
-    v.targetStatAt10 = s.statAt10, v.markerValue = s.marker, v.targetHealth = s.health;
-    v.targetMaxHealth = s.maxHealth, v.targetStatAt28 = s.statAt28, v.attackDamage = s.attack;
-    v.armourPenFlat = s.penFlat, v.armourPenPercent = s.penPercent, v.ownMaxHealth = s.ownMaxHealth;
-    v.critChancePercent = s.critChance, v.targetClass = classBefore;
-    classifyTarget();
-    REQUIRE(v.targetClass >= 0 && v.targetClass <= 7);
-    REQUIRE(v.targetClass != 0 || classBefore == 0);
-    computeBaseDamage();
-    const int32_t base = v.hitDamage;
-    if (talent == Talent::MaxHealthBonus) applyMaxHealthBonus();
-    if (talent == Talent::LowHealthBonus) applyLowHealthBonus();
-    requireTalentBounds(talent, v, base, v.hitDamage);
-    composeAttackTexts();
-    composeCritLine();
+    const int32_t targetClass = expectedClass(s, classBefore);
+    const int32_t damage = expectedDamage(talent, s, targetClass);
+    const double heal = static_cast<double>(damage) * s.lifeSteal / 100.0 + 0.0; // a negative zero shows as 0
     return ExpectedFrame{
-        {dayLineText(now), clockLineText(clock), attackLine(v), v.critLine}, v.targetClass, v.hitDamage};
+        expectedDayLine(now),
+        expectedClockLine(clock),
+        "攻击一次可造成 " + std::to_string(damage) + " 点 可以回血 " + g13(heal) + " 点",
+        "有 " + std::to_string(s.critChance) + "% 概率 暴击伤害：" + std::to_string(truncated(damage * 2.0)) +
+            " 点",
+        targetClass,
+        damage,
+    };
 }
 
 bool openHandlesAreOnlyOwnProcess() {
@@ -380,18 +461,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ExpectedFrame expected = expectedFrame(talent, read, classBefore, clock, now);
         REQUIRE(produced.targetClass == expected.targetClass);
         REQUIRE(produced.hitDamage == expected.hitDamage);
-        REQUIRE(produced.dayLine == expected.lines[0]);
-        REQUIRE(produced.clockLine == expected.lines[1]);
-        std::vector<std::string> lines;
+        const std::string* lines[4] = {expected.dayLine ? &*expected.dayLine : nullptr, &expected.clockLine,
+                                       &expected.attackLine, &expected.critLine};
+        std::vector<std::string> drawn;
         for (int line = 0; line < 4; ++line) {
             const fake::TextDraw& draw = os.textDraws[drawsBefore + line];
-            REQUIRE(draw.text == expected.lines[line]);
+            if (lines[line] != nullptr) REQUIRE(draw.text == *lines[line]);
             REQUIRE(draw.box.top == 50 * (line + 1));
-            lines.push_back(draw.text);
+            drawn.push_back(draw.text);
         }
         // Nothing a frame computes may carry into the next one but the class.
-        if (!memoryChanged && !previousLines.empty()) REQUIRE(lines == previousLines);
-        previousLines = lines;
+        if (!memoryChanged && !previousLines.empty()) REQUIRE(drawn == previousLines);
+        previousLines = drawn;
         gameValues = produced;
     }
     // A run must leave as much on the heap as it found, or libFuzzer takes the difference for a possible

@@ -1,6 +1,8 @@
 // Target classes, damage after armour, the two talents, and the attack, heal and critical texts.
 #include "figures/attack_figures.h"
 
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "figures/game_values.h"
@@ -18,40 +20,130 @@ struct TargetStats {
     float marker;
 };
 
+// Each rule is met at each of its bounds and missed one step beyond it, from a target that meets no earlier
+// rule; where a target meets two rules, the earlier one wins. Expected 0: no rule matched.
 TEST_F(AttackFiguresTest, ClassifiesByTheFirstMatchingRule) {
-    const float sameMarker = 0.833f, otherMarker = 0.5f;
+    const float D = 0.5f, S = 0.833f; // the marker differs from 0.833, or does not
+    // Single-precision neighbours of 0.833: one step (6e-8) is within the 1e-7 tolerance, two (1.2e-7) not.
+    const float up1 = std::nextafter(S, 1.0f), up2 = std::nextafter(up1, 1.0f);
+    const float down1 = std::nextafter(S, 0.0f), down2 = std::nextafter(down1, 0.0f);
     struct Case {
         TargetStats t;
         int32_t expected;
     } cases[] = {
-        {{25, 25, 45, 5000, 0, otherMarker}, 1},
-        {{25, 25, 45, 5000, 0, sameMarker}, 0}, // the marker must differ
-        {{25, 25, 45, 5001, 0, otherMarker}, 0},
-        {{24, 24, 11, 3674, 0, otherMarker}, 2},
-        {{24, 24, 10, 3674, 0, otherMarker}, 0},
-        {{24, 24, 11, 3675, 0, otherMarker}, 0},
-        {{21, 30, 100, 4900, 0, otherMarker}, 3},
-        {{200, 120, 180, 13000, 324, otherMarker}, 3},
-        {{200, 120, 180, 13000, 325, otherMarker}, 5}, // 3 excludes 325, 5 takes it
-        {{100, 100, 150, 6000, 0, sameMarker}, 0},
-        {{60, 60, 35, 1200, 0, sameMarker}, 4},
-        {{60, 60, 35, 1199, 0, sameMarker}, 0},
-        {{50, 40, 100, 10000, 325, sameMarker}, 5},
-        {{50, 40, 100, 10000, 351, sameMarker}, 0},
-        {{120, 70, 285, 12000, 0, sameMarker}, 6},
-        {{40, 40, 150, 2700, 0, sameMarker}, 7},
-        {{200, 200, 150, 5500, 0, sameMarker}, 7},
-        {{201, 200, 150, 5500, 0, sameMarker}, 0},
+        // 1: arm >= 25, s20 >= 25, s10 >= 45, maxhp <= 5000, marker differs.
+        {{25, 30, 50, 4000, 0, D}, 1},
+        {{24, 30, 50, 4000, 0, D}, 0},
+        {{30, 25, 50, 4000, 0, D}, 1},
+        {{30, 24, 50, 4000, 0, D}, 0},
+        {{30, 30, 45, 4000, 0, D}, 1},
+        {{30, 30, 44, 4000, 0, D}, 0},
+        {{30, 30, 50, 5000, 0, D}, 1},
+        {{30, 30, 50, 5001, 0, D}, 0},
+        {{30, 30, 50, 4000, 0, S}, 0},
+        {{30, 30, 50, 4000, 0, up1}, 0},
+        {{30, 30, 50, 4000, 0, down1}, 0},
+        {{30, 30, 50, 4000, 0, up2}, 1},
+        {{30, 30, 50, 4000, 0, down2}, 1},
+        // 2: arm < 25, s20 < 25, s10 > 10, maxhp < 3675.
+        {{24, 10, 20, 3000, 0, D}, 2},
+        {{25, 10, 20, 3000, 0, D}, 0},
+        {{10, 24, 20, 3000, 0, D}, 2},
+        {{10, 25, 20, 3000, 0, D}, 0},
+        {{10, 10, 11, 3000, 0, D}, 2},
+        {{10, 10, 10, 3000, 0, D}, 0},
+        {{10, 10, 20, 3674, 0, D}, 2},
+        {{10, 10, 20, 3675, 0, D}, 0},
+        // 3: 21..200, 30..120, 100..180, 4900..13000, marker differs, s28 != 325. Health above 5000 (or
+        // armour below 25) keeps rule 1 out.
+        {{21, 60, 140, 6000, 0, D}, 3},
+        {{20, 60, 140, 6000, 0, D}, 0},
+        {{200, 60, 140, 6000, 0, D}, 3},
+        {{201, 60, 140, 6000, 0, D}, 0},
+        {{100, 30, 140, 6000, 0, D}, 3},
+        {{100, 29, 140, 6000, 0, D}, 0},
+        {{100, 120, 140, 6000, 0, D}, 3},
+        {{100, 121, 140, 6000, 0, D}, 0},
+        {{100, 60, 100, 6000, 0, D}, 3},
+        {{100, 60, 99, 6000, 0, D}, 0},
+        {{100, 60, 180, 6000, 0, D}, 3},
+        {{100, 60, 181, 6000, 0, D}, 0},
+        {{22, 60, 140, 4900, 0, D}, 3},
+        {{22, 60, 140, 4899, 0, D}, 0},
+        {{100, 60, 140, 13000, 0, D}, 3},
+        {{100, 60, 140, 13001, 0, D}, 0},
+        {{100, 60, 140, 6000, 0, S}, 0},
+        {{100, 60, 140, 6000, 324, D}, 3},
+        {{100, 60, 140, 6000, 325, D}, 0},
+        {{100, 60, 140, 6000, 326, D}, 3},
+        // 4: arm = 60, s20 = 60, s10 = 35, maxhp >= 1200.
+        {{60, 60, 35, 1200, 0, D}, 4},
+        {{59, 60, 35, 1200, 0, D}, 0},
+        {{61, 60, 35, 1200, 0, D}, 0},
+        {{60, 59, 35, 1200, 0, D}, 0},
+        {{60, 61, 35, 1200, 0, D}, 0},
+        {{60, 60, 34, 1200, 0, D}, 0},
+        {{60, 60, 36, 1200, 0, D}, 0},
+        {{60, 60, 35, 1199, 0, D}, 0},
+        // 5: arm >= 50, s20 >= 40, s10 >= 100, maxhp >= 10000, 325 <= s28 <= 350. The marker keeps rule 3
+        // out.
+        {{50, 50, 110, 11000, 330, S}, 5},
+        {{49, 50, 110, 11000, 330, S}, 0},
+        {{60, 40, 110, 11000, 330, S}, 5},
+        {{60, 39, 110, 11000, 330, S}, 0},
+        {{60, 50, 100, 11000, 330, S}, 5},
+        {{60, 50, 99, 11000, 330, S}, 0},
+        {{60, 50, 110, 10000, 330, S}, 5},
+        {{60, 50, 110, 9999, 330, S}, 0},
+        {{60, 50, 110, 11000, 325, S}, 5},
+        {{60, 50, 110, 11000, 324, S}, 0},
+        {{60, 50, 110, 11000, 350, S}, 5},
+        {{60, 50, 110, 11000, 351, S}, 0},
+        // 6: arm >= 120, s20 >= 70, s10 >= 285, maxhp >= 12000.
+        {{120, 80, 300, 13000, 0, D}, 6},
+        {{119, 80, 300, 13000, 0, D}, 0},
+        {{130, 70, 300, 13000, 0, D}, 6},
+        {{130, 69, 300, 13000, 0, D}, 0},
+        {{130, 80, 285, 13000, 0, D}, 6},
+        {{130, 80, 284, 13000, 0, D}, 0},
+        {{130, 80, 300, 12000, 0, D}, 6},
+        {{130, 80, 300, 11999, 0, D}, 0},
+        // 7: 40..200, 40..200, s10 >= 150, 2700..5500. The marker keeps rules 1 and 3 out.
+        {{40, 100, 160, 4000, 0, S}, 7},
+        {{39, 100, 160, 4000, 0, S}, 0},
+        {{200, 100, 160, 4000, 0, S}, 7},
+        {{201, 100, 160, 4000, 0, S}, 0},
+        {{100, 40, 160, 4000, 0, S}, 7},
+        {{100, 39, 160, 4000, 0, S}, 0},
+        {{100, 200, 160, 4000, 0, S}, 7},
+        {{100, 201, 160, 4000, 0, S}, 0},
+        {{100, 100, 150, 4000, 0, S}, 7},
+        {{100, 100, 149, 4000, 0, S}, 0},
+        {{100, 100, 160, 2700, 0, S}, 7},
+        {{100, 100, 160, 2699, 0, S}, 0},
+        {{100, 100, 160, 5500, 0, S}, 7},
+        {{100, 100, 160, 5501, 0, S}, 0},
+        // Two rules met: the earlier one wins.
+        {{40, 40, 150, 3000, 0, D}, 1},      // 1 and 7
+        {{40, 40, 150, 3000, 0, S}, 7},      // the same target without rule 1
+        {{30, 30, 100, 4900, 0, D}, 1},      // 1 and 3
+        {{40, 40, 150, 5100, 0, D}, 3},      // 3 and 7
+        {{100, 60, 140, 11000, 330, D}, 3},  // 3 and 5
+        {{200, 120, 180, 13000, 325, D}, 5}, // 5 alone: 3 excludes 325
+        {{120, 70, 285, 12000, 325, D}, 5},  // 5 and 6
+        // A lost target meets no rule; a NaN marker never differs.
         {{0, 0, 0, 0, 0, 0.0f}, 0},
-        {{40, 40, 200, 4000, 0, std::numeric_limits<float>::quiet_NaN()}, 7}, // NaN never differs
+        {{40, 40, 200, 4000, 0, std::numeric_limits<float>::quiet_NaN()}, 7},
     };
-    for (const Case& c : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         v = GameValues{};
         v.targetArmour = c.t.arm, v.targetStatAt20 = c.t.s20, v.targetStatAt10 = c.t.s10;
         v.targetMaxHealth = c.t.maxhp, v.targetStatAt28 = c.t.s28, v.markerValue = c.t.marker;
         classifyTarget();
         EXPECT_EQ(v.targetClass, c.expected)
-            << c.t.arm << " " << c.t.s20 << " " << c.t.s10 << " " << c.t.maxhp;
+            << "row " << i << ": " << c.t.arm << " " << c.t.s20 << " " << c.t.s10 << " " << c.t.maxhp << " "
+            << c.t.s28 << " " << c.t.marker;
     }
 }
 
@@ -77,6 +169,9 @@ TEST_F(AttackFiguresTest, BaseDamageAfterArmourAndPenetration) {
         {100, -100, 0, 0, 0},    // zero denominator
         {100, -200, 0, 0, -100}, // negative denominator shows a negative damage
         {100, 50, 0, 100, 100},
+        // The kept share is single precision: 0.8f is 0.80000001192, so 125 x k = 100.0000015 and
+        // 5000 / 200.0000015 = 24.99999985. In double the denominator is 200 and the damage 25.
+        {50, 125, 0, 20, 24},
         // Extreme values neither overflow nor end in undefined behaviour.
         {std::numeric_limits<int32_t>::max(), 0, 0, 0, std::numeric_limits<int32_t>::max()},
         {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
@@ -93,37 +188,60 @@ TEST_F(AttackFiguresTest, BaseDamageAfterArmourAndPenetration) {
     }
 }
 
-TEST_F(AttackFiguresTest, MaxHealthBonusBrackets) {
-    // Target max health per bracket for an own max health of 1000, and the results for 100 and 1000.
-    const int32_t targets[] = {1050, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000};
-    const int32_t for100[] = {105, 105, 107, 107, 109, 110, 110, 111, 112, 114, 115};
-    const int32_t for1000[] = {1050, 1059, 1070, 1079, 1090, 1100, 1109, 1119, 1129, 1140, 1150};
-    for (size_t i = 0; i < std::size(targets); ++i) {
-        for (auto [base, expected] : {std::pair{100, for100[i]}, std::pair{1000, for1000[i]}}) {
-            v = GameValues{};
-            v.targetClass = 1, v.ownMaxHealth = 1000, v.targetMaxHealth = targets[i], v.hitDamage = base;
-            applyMaxHealthBonus();
-            EXPECT_EQ(v.hitDamage, expected) << "bracket " << i + 1 << " base " << base;
-        }
-    }
-}
-
-TEST_F(AttackFiguresTest, MaxHealthBonusBracketEdges) {
+// Each bracket's lower bound is k x own, with own 1000: one below it the previous bracket applies. The
+// factors are single precision, so 1000 gets 1059 (not 1060) in bracket 2: 0.06f is 0.05999999866.
+TEST_F(AttackFiguresTest, MaxHealthBonus) {
     struct Case {
-        int32_t own, target, targetClass, expected;
+        int32_t own, target, targetClass, damage, expected;
     } cases[] = {
-        {1000, 1000, 1, 1000}, // not greater: no bonus
-        {1000, 1001, 1, 1050},  {1000, 1099, 1, 1050}, {1000, 1999, 1, 1140},
-        {1000, 2000, 1, 1150},  {700, 770, 1, 1059}, // 1.1 * 700 is a hair above 770, within the tolerance
-        {1000, 99999, 2, 1000},                      // only class 1 gets the bonus
-        {1000, 99999, 7, 1000}, {0, 1, 1, 1150},       {-100, -50, 1, 1150},
+        {1000, 1000, 1, 1000, 1000}, // not greater: no bonus
+        {1000, 1001, 1, 1000, 1050},
+        {1000, 1050, 1, 100, 105},
+        {1000, 1099, 1, 1000, 1050},
+        {1000, 1100, 1, 1000, 1059},
+        {1000, 1100, 1, 100, 105}, // 105.99999987: 106 if the factor were a double
+        {1000, 1199, 1, 1000, 1059},
+        {1000, 1200, 1, 1000, 1070},
+        {1000, 1200, 1, 100, 107},
+        {1000, 1299, 1, 1000, 1070},
+        {1000, 1300, 1, 1000, 1079},
+        {1000, 1300, 1, 100, 107}, // 0.08f is 0.07999999821
+        {1000, 1399, 1, 1000, 1079},
+        {1000, 1400, 1, 1000, 1090},
+        {1000, 1400, 1, 100, 109},
+        {1000, 1499, 1, 1000, 1090},
+        {1000, 1500, 1, 1000, 1100},
+        {1000, 1500, 1, 100, 110},
+        {1000, 1599, 1, 1000, 1100},
+        {1000, 1600, 1, 1000, 1109},
+        {1000, 1600, 1, 100, 110}, // 0.11f is 0.10999999940
+        {1000, 1699, 1, 1000, 1109},
+        {1000, 1700, 1, 1000, 1119},
+        {1000, 1700, 1, 100, 111},
+        {1000, 1799, 1, 1000, 1119},
+        {1000, 1800, 1, 1000, 1129},
+        {1000, 1800, 1, 100, 112},
+        {1000, 1899, 1, 1000, 1129},
+        {1000, 1900, 1, 1000, 1140},
+        {1000, 1900, 1, 100, 114},
+        {1000, 1999, 1, 1000, 1140},
+        {1000, 2000, 1, 1000, 1150},
+        {1000, 2000, 1, 100, 115},
+        {1000, 99999, 1, 1000, 1150},
+        {700, 770, 1, 1000, 1059},    // 1.1 x 700 is 770.0000000000001: reached within the tolerance
+        {1000, 99999, 0, 1000, 1000}, // only class 1 gets the bonus
+        {1000, 99999, 2, 1000, 1000},
+        {1000, 99999, 7, 1000, 1000},
+        {0, 1, 1, 1000, 1150},      // 1 reaches 2.0 x 0
+        {-100, -50, 1, 1000, 1150}, // -50 reaches 2.0 x -100
     };
     for (const Case& c : cases) {
         v = GameValues{};
-        v.targetClass = c.targetClass, v.ownMaxHealth = c.own, v.targetMaxHealth = c.target,
-        v.hitDamage = 1000;
+        v.targetClass = c.targetClass, v.ownMaxHealth = c.own, v.targetMaxHealth = c.target;
+        v.hitDamage = c.damage;
         applyMaxHealthBonus();
-        EXPECT_EQ(v.hitDamage, c.expected) << c.own << " " << c.target;
+        EXPECT_EQ(v.hitDamage, c.expected)
+            << c.own << " " << c.target << " class " << c.targetClass << " damage " << c.damage;
     }
 }
 
@@ -131,8 +249,16 @@ TEST_F(AttackFiguresTest, LowHealthBonus) {
     struct Case {
         int32_t targetClass, health, maxHealth, damage, expected;
     } cases[] = {
-        {1, 400, 1000, 100, 140}, {1, 401, 1000, 100, 100}, {1, 0, 0, 100, 140}, // lost target keeps class 1
-        {1, 400, 1000, 5, 7},     {2, 1, 1000, 100, 100},
+        {1, 400, 1000, 100, 140},
+        {1, 401, 1000, 100, 100},
+        {1, 0, 0, 100, 140}, // lost target keeps class 1
+        {1, 400, 1000, 5, 7},
+        {2, 1, 1000, 100, 100},
+        // 0.4 is a double: 0.4 x 1000000035 = 400000014, which 400000015 is above. With 0.4f the bound
+        // would be 400000019.96, or 400000032 if worked in single precision.
+        {1, 400000015, 1000000035, 100, 100},
+        // 40000002 x 0.4 = 16000000.8 gives 56000002; 0.4f (0.40000000596) would give 56000003.04.
+        {1, 400, 1000, 40000002, 56000002},
     };
     for (const Case& c : cases) {
         v = GameValues{};

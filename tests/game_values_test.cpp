@@ -120,35 +120,6 @@ TEST_F(GameValuesTest, BrokenLinksAreWalkedOnWithZero) {
     EXPECT_EQ(intactReads, 59u) << "one read per root and link of the thirteen chains";
 }
 
-TEST_F(GameValuesTest, NoTargetZeroesTheTargetRowsOnly) {
-    GameScenario s;
-    s.targetPresent = false;
-    installGame(s);
-    attachTo();
-    gameValues.targetArmour = 99; // stale values are overwritten
-    readGameValues();
-    const GameValues& v = gameValues;
-    EXPECT_EQ(v.targetArmour, 0);
-    EXPECT_EQ(v.targetStatAt20, 0);
-    EXPECT_EQ(v.targetStatAt10, 0);
-    EXPECT_EQ(v.targetHealth, 0);
-    EXPECT_EQ(v.targetMaxHealth, 0);
-    EXPECT_EQ(v.targetStatAt28, 0);
-    EXPECT_EQ(v.attackDamage, 100);
-    EXPECT_EQ(v.markerValue, 0.5f);
-}
-
-TEST_F(GameValuesTest, NullPlayerPointerZeroesPlayerRowsButNotTheMarker) {
-    installGame(GameScenario{});
-    os().writeInt32(gamePid, gameBase + 0x22F3564, 0);
-    attachTo();
-    readGameValues();
-    EXPECT_EQ(gameValues.attackDamage, 0);
-    EXPECT_EQ(gameValues.ownMaxHealth, 0);
-    EXPECT_EQ(gameValues.targetArmour, 0);
-    EXPECT_EQ(gameValues.markerValue, 0.5f);
-}
-
 TEST_F(GameValuesTest, MarkerRootComesFromAFreshModuleLookup) {
     installGame(GameScenario{});
     attachTo();

@@ -12,6 +12,8 @@ TEST(ToLowerAscii, FoldsOnlyAsciiCapitalsAndKeepsDoubleByteCharactersWhole) {
         {"League of Legends.EXE", "league of legends.exe"},
         {"@[`{", "@[`{"},                    // neighbours of the letter ranges stay
         {"\xB0\x41Z", "\xB0\x41z"},          // trail byte 'A' is part of the character
+        {"\x80\x41Z", "\x80\x41z"},          // 0x80 is the lowest lead byte
+        {"\x7F\x41Z", "\x7F\x61z"},          // 0x7F is a character of its own
         {"\xB0", "\xB0"},                    // a lead byte at the very end
         {std::string("\xB0\0Q", 3), "\xB0"}, // a zero trail byte ends the text
         {"", ""},
@@ -42,12 +44,26 @@ TEST_F(ProcessLookupTest, FirstMatchInSnapshotOrderEndsTheWalk) {
 }
 
 TEST_F(ProcessLookupTest, DoubleByteNamesMustMatchByteForByte) {
-    os().addProcess(5, "\xD3\xCE\xCF\xB7.exe");
-    EXPECT_FALSE(isProcessRunning("\xD3\xEE\xCF\xB7.exe"));
-    EXPECT_TRUE(isProcessRunning("\xD3\xCE\xCF\xB7.EXE"));
-    // 'A' as a trail byte is not folded, so it does not equal 'a'.
-    os().addProcess(6, "\xB0\x41.exe");
-    EXPECT_FALSE(isProcessRunning("\xB0\x61.exe"));
+    // A byte from 0x80 up leads a double-byte character, whose trail byte is not folded even when it is a
+    // capital letter; 0x7F is a character of its own, so the 'A' after it is one too.
+    struct Case {
+        std::string running, asked;
+        bool found;
+    } cases[] = {
+        {"\xD3\xCE\xCF\xB7.exe", "\xD3\xEE\xCF\xB7.exe", false},
+        {"\xD3\xCE\xCF\xB7.exe", "\xD3\xCE\xCF\xB7.EXE", true},
+        {"\xB0\x41.exe", "\xB0\x61.exe", false},
+        {"\x80\x41.exe", "\x80\x61.exe", false},
+        {"\x80\x41.exe", "\x80\x41.EXE", true},
+        {"\xFF\x5A.exe", "\xFF\x7A.exe", false},
+        {"\x7F\x41.exe", "\x7F\x61.exe", true},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        os().addProcess(5, c.running);
+        EXPECT_EQ(isProcessRunning(c.asked), c.found) << c.running << " asked as " << c.asked;
+        EXPECT_EQ(findProcessId(c.asked), c.found ? 5u : 0u) << c.running << " asked as " << c.asked;
+    }
 }
 
 TEST_F(ProcessLookupTest, NoMatchOrNoSnapshotGivesFalseAndZero) {

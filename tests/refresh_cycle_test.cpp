@@ -2,6 +2,7 @@
 #include "app/refresh_cycle.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "figures/clock_lines.h"
 #include "figures/game_values.h"
@@ -109,6 +110,46 @@ TEST_F(RefreshCycleTest, StepsRunInTheirFixedOrder) {
                                   [](const std::string& c) { return c.rfind("OpenProcess", 0) == 0; });
     auto localTime = std::find(calls.begin(), calls.end(), "GetLocalTime()");
     EXPECT_LT(firstOpen, localTime);
+}
+
+// What each step finds when it reads the game: the clock is read before the day line is composed, the
+// statistics after both lines and before any figure, and the critical chance after the talent step and the
+// attack texts, before the critical line.
+TEST_F(RefreshCycleTest, EachReadFindsWhatTheStepsBeforeItLeft) {
+    struct Case {
+        FrameRoutine routine;
+        int32_t damage; // after the talent step
+    } cases[] = {{refreshMaxHealthBonus, 75}, {refreshLowHealthBonus, 92}, {refreshNoTalent, 66}};
+    // 100 x 100 / 150 = 66.7 gives 66; twice the player's health adds 15 %: 75.9, 35 % health 40 %: 92.4.
+    for (const Case& c : cases) {
+        resetProgramState();
+        attach(classOneTarget());
+        GameValues& v = gameValues;
+        v.clockLine = v.dayLine = v.attackText = v.healText = v.critLine = "old";
+        v.hitDamage = -1;
+        std::optional<GameValues> atClock, atFirstStatistic, atCritChance;
+        os().onMemoryRead = [&](uint32_t address) {
+            if (address == gameBase + 0x16A4698) atClock = gameValues;
+            if (address == gameBase + 0x22F3564 && !atFirstStatistic) atFirstStatistic = gameValues;
+            if (address == 0x10003030) atCritChance = gameValues; // the crit chance's own float
+        };
+        c.routine();
+        os().onMemoryRead = nullptr;
+        ASSERT_TRUE(atClock && atFirstStatistic && atCritChance);
+
+        EXPECT_EQ(atClock->dayLine, "old");
+        EXPECT_EQ(atFirstStatistic->clockLine, v.clockLine);
+        EXPECT_EQ(atFirstStatistic->dayLine, v.dayLine);
+        EXPECT_EQ(atFirstStatistic->targetClass, 0);
+        EXPECT_EQ(atFirstStatistic->hitDamage, -1);
+
+        EXPECT_EQ(atCritChance->targetClass, 1);
+        EXPECT_EQ(atCritChance->hitDamage, c.damage);
+        EXPECT_EQ(atCritChance->attackText, attackPrefix + std::to_string(c.damage) + pointWord);
+        EXPECT_EQ(atCritChance->healText, v.healText);
+        EXPECT_EQ(atCritChance->critLine, "old");
+        EXPECT_EQ(v.critLine, critPrefix + std::to_string(2 * c.damage) + pointWord);
+    }
 }
 
 // A refresh overwrites every statistic and the clock line: with 0 where a chain broke, with the same value

@@ -34,6 +34,7 @@ TEST(ParseHexOffset, ConvertsDigitsFromTheRight) {
         {"ffffffffffffffff", 0xFFFFFFFFFFFFFFFFull},
         {"10000000000000000", 0},
         {"123456789ABCDEF01", 0x23456789ABCDEF01ull},
+        {"zz1FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFull}, // bytes in front of the sixteenth digit are ignored
         {"80000000", 0x80000000ull},
         {"\xB0\x41", 0xA}, // lead byte skipped, its trail byte 'A' counts
         {"\xD6\xD0"
@@ -46,10 +47,6 @@ TEST(ParseHexOffset, ConvertsDigitsFromTheRight) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseHexOffset(c.text), c.expected) << c.text;
-}
-
-TEST(ParseHexOffset, IgnoresBytesInFrontOfTheSixteenthDigit) {
-    EXPECT_EQ(parseHexOffset("zz1FFFFFFFFFFFFFFFF"), 0xFFFFFFFFFFFFFFFFull);
 }
 
 class RemoteMemoryReaderTest : public ProgramTest {};

@@ -336,6 +336,7 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
                        uintptr_t* bytesRead) {
     fake::record("ReadProcessMemory", process, address, size, bytesRead);
     ++os().memoryReads;
+    if (os().onMemoryRead) os().onMemoryRead(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
     // Like the platform, the bytes up to the first unreadable one are copied even when the call fails, and
     // bytesRead counts them.
     uintptr_t copied = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory_resource>
@@ -154,6 +155,9 @@ struct Os {
     std::vector<std::string> calls;           // empty while the call log is off
     std::vector<std::thread::id> callThreads; // the calling thread of each entry of `calls`
     size_t memoryReads = 0;                   // ReadProcessMemory calls, counted whether or not the log is on
+    // Called with the address at every ReadProcessMemory, before it reads: what the program had computed by
+    // the time it read a given statistic.
+    std::function<void(uint32_t address)> onMemoryRead;
     HandleSet openHandles = HandleSet(&nodes);
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<TextDraw> textDraws;
