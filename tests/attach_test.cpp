@@ -54,12 +54,7 @@ class AttachTest : public ProgramTest {
         os().messageQueue.push_front(note);
     }
     std::vector<std::string> enableCalls() { return os().callsStartingWith("EnableWindow"); }
-    std::string disableCall(win::HWND w) {
-        char text[64];
-        std::snprintf(text, sizeof text, "EnableWindow(0x%lX, 0)",
-                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(w)));
-        return text;
-    }
+    std::string disableCall(win::HWND w) { return "EnableWindow(" + handleText(w) + ", 0)"; }
     win::HWND maxHealth{}, lowHealth{}, noTalent{};
 };
 
@@ -170,11 +165,35 @@ TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
 
 TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
     installGame(GameScenario{});
-    os().deviceCreationFails = true;
+    os().failures["IDirect3D9_CreateDevice"] = {0};
     check(noTalent);
     attachToGame();
     EXPECT_TRUE(os().threads.empty());
     EXPECT_GE(os().countCalls("GetMessageA"), 1u);
+}
+
+// The game exits after the check of step 1 and before the lookup of step 2: the attach goes on with zeros,
+// and the first refresh finds the game gone and ends the program before it reads anything.
+TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupEndsTheProgramAtTheFirstRefresh) {
+    installGame(GameScenario{});
+    check(maxHealth);
+    os().beforeSnapshot = {[](fake::Os&) {},
+                           [](fake::Os& world) {
+                               world.processes.clear();
+                               world.topLevelWindows.clear();
+                           }};
+    attachToGame();
+    EXPECT_EQ(gameAttachment.gameProcessId, 0u);
+    EXPECT_EQ(gameAttachment.gameWindow, nullptr);
+    EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
+    EXPECT_TRUE(os().openHandles.empty());
+    ASSERT_EQ(os().threads.size(), 1u);
+
+    const auto frameRoutine = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
+    openScene();
+    EXPECT_EQ(exitCodeOf(frameRoutine), std::optional<win::UINT>(0));
+    EXPECT_EQ(os().memoryReads, 0u);
+    EXPECT_TRUE(os().textDraws.empty());
 }
 
 TEST_F(AttachTest, DestroyedMainWindowEndsTheProcess) {

@@ -1,7 +1,6 @@
 // A lost Direct3D device: the render thread notices it and keeps off the device, the UI thread resets it
 // when asked, and drawing starts again. Both threads are real here, so the calls carry their thread.
 #include <condition_variable>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,12 +45,7 @@ class RenderThread {
                 changed.notify_all();
                 return;
             }
-            ended.reset();
-            try {
-                task();
-            } catch (const fake::ProcessTerminated& termination) {
-                ended = termination.exitCode;
-            }
+            ended = exitCodeOf(task);
             pending = false;
             changed.notify_all();
         }
@@ -83,6 +77,14 @@ const std::set<std::string> direct3dCalls = {
 
 std::string nameOf(const std::string& call) {
     return call.substr(0, call.find('('));
+}
+
+// The texts the last presented frame shows, top to bottom.
+std::vector<std::string> shownTexts() {
+    std::vector<std::string> texts;
+    for (const fake::TextDraw& draw : fake::os().device.screen)
+        texts.push_back(draw.text);
+    return texts;
 }
 
 void expectSameParameters(const win::D3DPRESENT_PARAMETERS& a, const win::D3DPRESENT_PARAMETERS& b) {
@@ -137,22 +139,22 @@ class DeviceLossTest : public ProgramTest {
         return found;
     }
 
-    std::string postRepair() {
-        char text[64];
-        std::snprintf(text, sizeof text, "PostMessageA(0x%lX, 0x8001, 0x0, 0)",
-                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(overlayWindow)));
-        return text;
-    }
+    std::string postRepair() { return "PostMessageA(" + handleText(overlayWindow) + ", 0x8001, 0x0, 0)"; }
 
     RenderThread render;
     RenderTurns turns;
 };
 
+// The lost device is repaired.
 TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
-    os().device.presentResults = {win::D3D_OK, win::D3DERR_DEVICELOST};
-    os().device.cooperativeLevels = {win::D3DERR_DEVICELOST, win::D3DERR_DEVICELOST};
-    os().device.resetResults = {win::D3DERR_DEVICELOST, win::D3D_OK};
+    // Lost at the second Present; resettable at the third question; lost again during the first reset.
+    os().device.script = {{"Present", 2, fake::DeviceState::Lost},
+                          {"TestCooperativeLevel", 3, fake::DeviceState::NotReset},
+                          {"Reset", 1, fake::DeviceState::Lost},
+                          {"TestCooperativeLevel", 4, fake::DeviceState::NotReset}};
     ASSERT_FALSE(turn()); // a frame as always
+    const std::vector<std::string> fourLines = shownTexts();
+    ASSERT_EQ(fourLines.size(), 4u);
     const size_t beforeLoss = os().calls.size();
     ASSERT_FALSE(turn()); // Present reports the loss
     EXPECT_TRUE(deviceLost);
@@ -167,8 +169,9 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
         ++lostTurns;
     }
     ASSERT_FALSE(deviceLost) << "never repaired";
+    EXPECT_EQ(os().device.state, fake::DeviceState::Operational);
     const size_t repairedAt = os().calls.size();
-    const size_t drawsBefore = os().textDraws.size();
+    const size_t presentsBefore = os().device.presents;
     ASSERT_FALSE(turn());
     ASSERT_FALSE(turn());
 
@@ -191,21 +194,10 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
                       [](const std::string& name) { return name == "Process32First"; })
                   .size(),
               static_cast<size_t>(lostTurns));
-    // The repair, all of it on the UI thread: two answers of "still lost", a reset that fails, one that
-    // works.
-    const std::vector<std::string> lostAndReset = {"ID3DXFont_OnLostDevice(0xF0)",
-                                                   "ID3DXSprite_OnLostDevice(0x5B)",
-                                                   "ID3DXLine_OnLostDevice(0x11E)", "Reset(0xDE7)"};
-    std::vector<std::string> expected = {"TestCooperativeLevel(0xDE7)", "TestCooperativeLevel(0xDE7)",
-                                         "TestCooperativeLevel(0xDE7)"};
-    expected.insert(expected.end(), lostAndReset.begin(), lostAndReset.end());
-    expected.push_back("TestCooperativeLevel(0xDE7)");
-    expected.insert(expected.end(), lostAndReset.begin(), lostAndReset.end());
-    expected.insert(expected.end(), {"ID3DXFont_OnResetDevice(0xF0)", "ID3DXSprite_OnResetDevice(0x5B)",
-                                     "ID3DXLine_OnResetDevice(0x11E)"});
+    // The repair is the UI thread's alone: it asked four times and reset twice, the render thread never.
     EXPECT_EQ(
-        callsOn(ui, lostFrom, repairedAt, [](const std::string& name) { return direct3dCalls.count(name); }),
-        expected);
+        callsOn(ui, lostFrom, repairedAt, [](const std::string& name) { return name == "Reset"; }).size(),
+        2u);
     EXPECT_EQ(callsOn(renderer, 0, os().calls.size(),
                       [](const std::string& name) {
                           return name == "TestCooperativeLevel" || name == "Reset" ||
@@ -219,30 +211,35 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     for (const win::D3DPRESENT_PARAMETERS& given : os().device.resets)
         expectSameParameters(given, os().presentParameters.front());
 
-    // Afterwards: the render states again, then whole frames of four lines each.
-    const std::vector<std::string> after =
-        callsOn(renderer, repairedAt, os().calls.size(),
-                [](const std::string& name) { return direct3dCalls.count(name); });
-    ASSERT_GE(after.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3),
-              (std::vector<std::string>{"SetRenderState(0xDE7, 0x7, 0x0)", "SetRenderState(0xDE7, 0x89, 0x0)",
-                                        "SetRenderState(0xDE7, 0x16, 0x1)"}));
-    EXPECT_EQ(os().device.renderStates.size(), 3u);
-    EXPECT_EQ(os().textDraws.size(), drawsBefore + 8);
+    // Afterwards: the render states again, and whole frames of the same four lines on the screen.
+    EXPECT_EQ(os().device.renderStates,
+              (std::map<win::DWORD, win::DWORD>{{win::D3DRS_ZENABLE, win::D3DZB_FALSE},
+                                                {win::D3DRS_CULLMODE, win::D3DCULL_NONE},
+                                                {win::D3DRS_LIGHTING, win::FALSE}}));
+    EXPECT_EQ(os().device.presents, presentsBefore + 2);
+    EXPECT_EQ(shownTexts(), fourLines);
 }
 
-TEST_F(DeviceLossTest, ADeviceThatComesBackByItselfNeedsNoReset) {
-    os().device.presentResults = {win::D3DERR_DEVICELOST};
-    os().device.cooperativeLevels = {win::D3D_OK};
+TEST_F(DeviceLossTest, ADeviceThatComesBackByItselfDrawsAgainWithoutAReset) {
+    os().device.script = {{"Present", 2, fake::DeviceState::Lost},
+                          {"TestCooperativeLevel", 1, fake::DeviceState::Operational}};
     ASSERT_FALSE(turn());
+    const std::vector<std::string> fourLines = shownTexts();
+    ASSERT_FALSE(turn());
+    ASSERT_TRUE(deviceLost);
     pumpMessages();
     EXPECT_FALSE(deviceLost);
-    EXPECT_EQ(os().countCalls("Reset"), 0u);
-    EXPECT_EQ(os().countCalls("ID3DXFont_On"), 0u);
+    const size_t presentsBefore = os().device.presents;
+    ASSERT_FALSE(turn());
+    EXPECT_EQ(os().device.presents, presentsBefore + 1);
+    EXPECT_EQ(shownTexts(), fourLines);
+    ASSERT_EQ(fourLines.size(), 4u);
+    EXPECT_TRUE(os().device.resets.empty());
+    EXPECT_TRUE(os().device.releasedFonts.empty());
 }
 
 TEST_F(DeviceLossTest, TheGameGoingAwayWhileLostStillEndsTheProgram) {
-    os().device.presentResults = {win::D3DERR_DEVICELOST};
+    os().device.script = {{"Present", 1, fake::DeviceState::Lost}};
     ASSERT_FALSE(turn());
     os().processes.clear();
     const size_t from = os().calls.size();
@@ -251,6 +248,67 @@ TEST_F(DeviceLossTest, TheGameGoingAwayWhileLostStillEndsTheProgram) {
                       [](const std::string& name) { return direct3dCalls.count(name); })
                   .size(),
               0u);
+}
+
+// Every message the overlay's procedure handles itself, and one it leaves to the default procedure, in
+// every state the device can be in when the message comes: still lost, waiting for a reset, working again
+// by itself, and waiting for a reset with the repair asked for twice.
+TEST_F(DeviceLossTest, EveryMessageOfTheOverlayInEveryDeviceState) {
+    enum class Message { Repair, Destroy, HitTest };
+    struct State {
+        const char* name;
+        fake::DeviceState device;
+        int repairRequests; // queued for the overlay besides the message under test
+    } states[] = {
+        {"lost", fake::DeviceState::Lost, 0},
+        {"not reset", fake::DeviceState::NotReset, 0},
+        {"working again", fake::DeviceState::Operational, 0},
+        {"asked twice", fake::DeviceState::NotReset, 1},
+    };
+    for (const State& state : states) {
+        for (Message message : {Message::Repair, Message::Destroy, Message::HitTest}) {
+            const std::string row =
+                std::string(state.name) + " / " + std::to_string(static_cast<int>(message));
+            SetUp();
+            turns = RenderTurns{};
+            os().device.script = {{"Present", 2, fake::DeviceState::Lost}};
+            ASSERT_FALSE(turn()) << row;
+            const std::vector<std::string> fourLines = shownTexts();
+            ASSERT_FALSE(turn()) << row;
+            ASSERT_TRUE(deviceLost) << row;
+            os().messageQueue.clear(); // the render thread's own request; each row posts what it tests
+            os().device.state = state.device;
+
+            const win::UINT id = message == Message::Repair    ? WM_REPAIR_DEVICE
+                                 : message == Message::Destroy ? win::WM_DESTROY
+                                                               : fake::WM_NCHITTEST;
+            const win::LPARAM point = (10 << 16) | 10; // inside the overlay
+            for (int i = 0; i < 1 + (message == Message::Repair ? state.repairRequests : 0); ++i)
+                win::PostMessageA(overlayWindow, id, 0, point);
+            win::MSG msg{};
+            win::LRESULT answer = -5;
+            while (!os().messageQueue.empty() && win::GetMessageA(&msg, nullptr, 0, 0) > 0)
+                answer = win::DispatchMessageA(&msg);
+
+            const bool repairs = message == Message::Repair && state.device != fake::DeviceState::Lost;
+            const bool resets = repairs && state.device == fake::DeviceState::NotReset;
+            EXPECT_EQ(answer, message == Message::HitTest ? fake::HTCLIENT : 0) << row;
+            EXPECT_EQ(os().quitPosts, message == Message::Destroy ? 1 : 0) << row;
+            EXPECT_EQ(deviceLost.load(), !repairs) << row;
+            // A device still lost is not reset, and its font keeps what it holds.
+            EXPECT_EQ(os().device.resets.size(), resets ? 1u : 0u) << row;
+            EXPECT_EQ(os().device.releasedFonts.empty(), true) << row;
+            EXPECT_EQ(os().device.state, repairs ? fake::DeviceState::Operational : state.device) << row;
+
+            // The next turn draws the four lines again when repaired, and nothing otherwise.
+            const size_t presentsBefore = os().device.presents;
+            ASSERT_FALSE(turn()) << row;
+            EXPECT_EQ(os().device.presents, presentsBefore + (repairs ? 1 : 0)) << row;
+            if (repairs) {
+                EXPECT_EQ(shownTexts(), fourLines) << row;
+            }
+        }
+    }
 }
 
 } // namespace

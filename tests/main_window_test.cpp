@@ -1,8 +1,6 @@
 // The main window: geometry, controls, the button, closing, and Esc before and after an attach.
 #include "app/main_window.h"
 
-#include <cstdio>
-
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
 #include "tests/test_support.h"
@@ -23,14 +21,6 @@ class MainWindowTest : public ProgramTest {
         return m;
     }
 };
-
-// A handle as the fake's call log writes it.
-std::string handleText(win::HWND window) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%lX",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
-    return text;
-}
 
 const char* const groupCaption = "\xCC\xEC\xB8\xB3\xD1\xA1\xD4\xF1";                    // 天赋选择
 const char* const maxHealthCaption = "\xBF\xB3\xB5\xB9";                                // 砍倒
@@ -54,6 +44,11 @@ TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
         << "no sizing border, no minimise or maximise";
     EXPECT_EQ(w.exStyle & win::WS_EX_TOPMOST, 0u);
     EXPECT_EQ(w.parent, nullptr);
+    EXPECT_EQ(w.menu, 0u);
+    const win::WNDCLASSEXA* c = os().registeredClass(w.className);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->lpfnWndProc, mainWindowProc);
+    EXPECT_EQ(c->lpszMenuName, nullptr);
 
     struct Expected {
         const char* caption;
@@ -93,19 +88,19 @@ TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
     EXPECT_EQ(control(buttonCaption).menu, ATTACH_BUTTON_ID);
 }
 
-TEST_F(MainWindowTest, ShownNormallyThenUpdated) {
+TEST_F(MainWindowTest, ShownNormallyAndPaintedAtOnce) {
     const win::HWND main = createMainWindow();
     EXPECT_TRUE(os().isVisible(main));
     EXPECT_TRUE(os().isVisible(talentRadios.noTalent)) << "the controls show with their window";
-    std::vector<std::string> showing;
-    for (const std::string& call : os().calls)
-        if (call.rfind("ShowWindow", 0) == 0 || call.rfind("UpdateWindow", 0) == 0) showing.push_back(call);
-    EXPECT_EQ(showing, (std::vector<std::string>{"ShowWindow(" + handleText(main) + ", 1)",
-                                                 "UpdateWindow(" + handleText(main) + ")"}));
+    EXPECT_EQ(os().callsStartingWith("ShowWindow"),
+              std::vector<std::string>{"ShowWindow(" + handleText(main) + ", 1)"});
+    // Painted before the creation returns, not when the message loop first runs dry.
+    EXPECT_FALSE(os().window(main)->needsPaint);
 }
 
 // Windows sends WM_NCCREATE and WM_CREATE during the creation and creates nothing when the answer to
-// WM_NCCREATE is 0: a procedure that does not pass on the default procedure's answer gets no window.
+// WM_NCCREATE is 0: a procedure that does not pass on the default procedure's answer gets no window. After
+// that, each row is a message whose default answer, or effect, only the default procedure gives.
 TEST_F(MainWindowTest, BothWindowProceduresAnswerWhatTheDefaultProcedureAnswers) {
     struct Case {
         const char* window;
@@ -128,12 +123,49 @@ TEST_F(MainWindowTest, BothWindowProceduresAnswerWhatTheDefaultProcedureAnswers)
         EXPECT_FALSE(os().window(window)->destroyed) << c.window;
         const std::vector<std::string> passedOn =
             os().callsStartingWith("DefWindowProcA(" + handleText(window));
-        ASSERT_EQ(passedOn.size(), 2u) << c.window;
+        ASSERT_GE(passedOn.size(), 2u) << c.window;
         EXPECT_NE(passedOn[0].find(", 0x81, 0x0, "), std::string::npos) << passedOn[0];
         EXPECT_NE(passedOn[1].find(", 0x1, 0x0, "), std::string::npos) << passedOn[1];
-        for (win::UINT message : {win::WM_NCCREATE, win::WM_KEYDOWN, win::UINT{0x000F}})
-            EXPECT_EQ(c.procedure(window, message, 0, 0), win::DefWindowProcA(window, message, 0, 0))
-                << c.window << " " << message;
+
+        const win::RECT outer = os().screenRect(window);
+        const bool captioned = c.procedure == mainWindowProc;
+        auto at = [](int x, int y) { return static_cast<win::LPARAM>((y << 16) | (x & 0xFFFF)); };
+        const win::LPARAM client = at(outer.left + 20, outer.bottom - 20);
+        struct Row {
+            const char* what;
+            win::UINT message;
+            win::WPARAM wParam;
+            win::LPARAM lParam;
+            win::LRESULT answer;
+        };
+        std::vector<Row> rows = {
+            {"hit test in the client area", fake::WM_NCHITTEST, 0, client, fake::HTCLIENT},
+            {"deactivation may go on", fake::WM_NCACTIVATE, win::FALSE, 0, win::TRUE},
+            {"background erased with the class brush", fake::WM_ERASEBKGND, 0, 0, 1},
+        };
+        if (captioned) {
+            const int captionY = outer.top + fake::FRAME_WIDTH + fake::CAPTION_HEIGHT / 2;
+            rows.push_back({"hit test on the caption", fake::WM_NCHITTEST, 0, at(outer.left + 70, captionY),
+                            fake::HTCAPTION});
+            rows.push_back({"hit test on the close box", fake::WM_NCHITTEST, 0,
+                            at(outer.right - 10, captionY), fake::HTCLOSE});
+            rows.push_back({"the class cursor over the client area", fake::WM_SETCURSOR,
+                            reinterpret_cast<win::WPARAM>(window),
+                            (win::LPARAM{fake::WM_MOUSEMOVE} << 16) | fake::HTCLIENT, win::TRUE});
+        } else {
+            rows.push_back({"the arrow over a hit-test code that is not the client area", fake::WM_SETCURSOR,
+                            reinterpret_cast<win::WPARAM>(window),
+                            (win::LPARAM{fake::WM_MOUSEMOVE} << 16) | fake::HTCAPTION, win::TRUE});
+        }
+        for (const Row& row : rows)
+            EXPECT_EQ(c.procedure(window, row.message, row.wParam, row.lParam), row.answer)
+                << c.window << ": " << row.what;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(os().cursor), fake::ARROW_CURSOR) << c.window;
+
+        // WM_PAINT validates what there is to paint; a window that kept it would get WM_PAINT for ever.
+        os().window(window)->needsPaint = true;
+        EXPECT_EQ(c.procedure(window, fake::WM_PAINT, 0, 0), 0) << c.window;
+        EXPECT_FALSE(os().window(window)->needsPaint) << c.window;
     }
 }
 
@@ -150,12 +182,7 @@ TEST_F(MainWindowTest, ButtonClickRunsTheAttach) {
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithZero) {
     createMainWindow();
     os().messageQueue.push_back(message(mainWindow, win::WM_CLOSE, 0));
-    try {
-        runMainLoop();
-        FAIL() << "the loop ended without terminating";
-    } catch (const fake::ProcessTerminated& ended) {
-        EXPECT_EQ(ended.exitCode, 0u);
-    }
+    EXPECT_EQ(exitCodeOf(runMainLoop), std::optional<win::UINT>(0)) << "the loop ended without terminating";
 }
 
 TEST_F(MainWindowTest, ClosingAfterAnAttachEndsTheProcessEvenWhenTerminationIsRefused) {
@@ -165,12 +192,9 @@ TEST_F(MainWindowTest, ClosingAfterAnAttachEndsTheProcessEvenWhenTerminationIsRe
     // The close reaches the main window through the overlay's loop, inside the click handler.
     os().messageQueue.push_back(message(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID));
     os().messageQueue.push_back(message(mainWindow, win::WM_CLOSE, 0));
-    try {
-        runMainLoop();
-        FAIL() << "the program stayed without any window";
-    } catch (const fake::ProcessTerminated& ended) {
-        EXPECT_EQ(ended.exitCode, 0u);
-    }
+    // A refused termination still ends the program.
+    EXPECT_EQ(exitCodeOf(runMainLoop), std::optional<win::UINT>(0))
+        << "the program stayed without any window";
     EXPECT_TRUE(attachedToGame);
     EXPECT_EQ(os().countCalls("TerminateProcess"), 1u);
 }
@@ -194,13 +218,7 @@ TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
         const win::HWND target = c.onControl ? talentRadios.lowHealthBonus : mainWindow;
         os().messageQueue.push_back(message(target, win::WM_KEYDOWN, win::VK_ESCAPE));
         queueQuit();
-        bool ended = false;
-        try {
-            runMainLoop();
-        } catch (const fake::ProcessTerminated&) {
-            ended = true;
-        }
-        EXPECT_EQ(ended, c.closes) << c.modifier << " " << c.onControl;
+        EXPECT_EQ(exitCodeOf(runMainLoop).has_value(), c.closes) << c.modifier << " " << c.onControl;
     }
 }
 

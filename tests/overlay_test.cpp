@@ -1,4 +1,5 @@
 // The overlay window, its Direct3D device and resources, the render loop and the text panel.
+#include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/game_client.h"
 #include "overlay/overlay_window.h"
@@ -74,6 +75,40 @@ TEST_F(OverlayTest, WithoutAFontNothingIsDrawn) {
     EXPECT_EQ(panelBox.top, 200) << "the boxes are still filled";
 }
 
+// Every frame starts from a cleared back buffer: a text that becomes empty is gone in the next frame.
+TEST_F(OverlayTest, ATextThatBecomesEmptyDisappearsInTheNextFrame) {
+    win::HWND created = nullptr;
+    createOverlay(800, 600, countingFrame, &created);
+    gameValues.dayLine = "a", gameValues.clockLine = "b", gameValues.critLine = "e";
+    renderFrame(drawTextPanel);
+    gameValues.dayLine.clear();
+    renderFrame(drawTextPanel);
+    std::vector<std::string> shown;
+    for (const fake::TextDraw& draw : os().device.screen)
+        if (!draw.text.empty()) shown.push_back(draw.text + "@" + std::to_string(draw.box.top));
+    EXPECT_EQ(shown, (std::vector<std::string>{"b@100", " \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA  \xB5\xE3@150",
+                                               "e@200"}));
+}
+
+// A broken pointer chain reads as zeros, and the four lines are drawn from them.
+TEST_F(OverlayTest, ABrokenChainStillDrawsFourLinesFromZeros) {
+    installGame(GameScenario{});
+    gameAttachment = GameAttachment{gamePid, nullptr, gameBase, gameBase + 0x22F3564, gameBase + 0x16A4698};
+    win::HWND created = nullptr;
+    createOverlay(800, 600, refreshNoTalent, &created);
+    renderFrame(refreshNoTalent);
+    const std::vector<fake::TextDraw> intact = os().device.screen;
+    ASSERT_EQ(intact.size(), 4u);
+    os().writeInt32(gamePid, gameBase + 0x22F3564, 0); // the player object is gone
+    renderFrame(refreshNoTalent);
+    const std::vector<fake::TextDraw>& shown = os().device.screen;
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, intact[0].text) << "the day line reads no game memory";
+    EXPECT_EQ(shown[1].text, intact[1].text) << "the clock is read from its own address";
+    EXPECT_EQ(shown[2].text, "攻击一次可造成 0 点 可以回血 0 点");
+    EXPECT_EQ(shown[3].text, "有 0% 概率 暴击伤害：0 点");
+}
+
 TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
     openScene();
     drawTextPanel();
@@ -104,7 +139,9 @@ TEST_F(OverlayTest, MeasuringExtremeRectanglesSaturates) {
     EXPECT_EQ(overlayHeight, 2147483647);
 }
 
-TEST_F(OverlayTest, CreatesTheOverlayWindowWithItsStylesInOrder) {
+// The overlay as Windows then holds it: its class, where it is, its styles and the z-order band, its
+// layered attributes, its glass, shown and painted.
+TEST_F(OverlayTest, CreatesTheOverlayWindowAsTopMostLayeredGlass) {
     win::HWND created = nullptr;
     win::IDirect3DDevice9* device = createOverlay(1280, 720, countingFrame, &created);
     ASSERT_NE(created, nullptr);
@@ -126,32 +163,33 @@ TEST_F(OverlayTest, CreatesTheOverlayWindowWithItsStylesInOrder) {
     EXPECT_EQ(c.lpszMenuName, nullptr);
     EXPECT_STREQ(c.lpszClassName, "VORUZA");
 
-    std::vector<std::string> windowCalls;
-    for (const std::string& call : os().calls) {
-        if (call.rfind("Direct3DCreate9", 0) == 0) break;
-        // The creation messages the procedure passes on; their record's address varies.
-        if (call.rfind("DefWindowProcA", 0) == 0) continue;
-        windowCalls.push_back(call);
-    }
-    const std::string w = "0x1004";
-    EXPECT_EQ(windowCalls,
-              (std::vector<std::string>{
-                  "RegisterClassExA(\"VORUZA\")",
-                  "CreateWindowExA(0x40080, \"VORUZA\", \"VORUZA\", 0x820B0000, 0, 0, 1280, 720, null, "
-                  "null, null, null)",
-                  "SetWindowPos(" + w + ", 0xFFFFFFFFFFFFFFFF, 100, 100, 1280, 720, 0x13)",
-                  "SetWindowLongA(" + w + ", -20, 0x900A8)",
-                  "SetLayeredWindowAttributes(" + w + ", 0x0, 0xFF, 0x2)",
-                  "ShowWindow(" + w + ", 1)",
-                  "UpdateWindow(" + w + ")",
-                  "DwmExtendFrameIntoClientArea(" + w + ", 0, 0, 1280, 720)",
-              }));
+    // The extended style of the creation is replaced right after it, so only the call shows it.
+    EXPECT_EQ(os().callsStartingWith("CreateWindowExA"),
+              std::vector<std::string>{"CreateWindowExA(0x40080, \"VORUZA\", \"VORUZA\", 0x820B0000, 0, 0, "
+                                       "1280, 720, null, null, null, null)"});
     const fake::CreatedWindow& overlay = os().windows.front();
-    EXPECT_EQ(overlay.exStyle, 0x000900A8u);
+    EXPECT_EQ(overlay.className, "VORUZA");
+    EXPECT_EQ(overlay.title, "VORUZA");
+    EXPECT_EQ(overlay.style, 0x820B0000u | win::WS_VISIBLE);
+    EXPECT_EQ(overlay.exStyle, 0x000900A8u) << "layered, mouse-transparent, top-most, tool window";
+    EXPECT_EQ(overlay.parent, nullptr);
+    EXPECT_EQ(overlay.menu, 0u);
+    // SetWindowPos only moved it into the top-most band.
     EXPECT_EQ(overlay.x, 0);
     EXPECT_EQ(overlay.y, 0);
     EXPECT_EQ(overlay.width, 1280);
     EXPECT_EQ(overlay.height, 720);
+    ASSERT_TRUE(overlay.layered.has_value()) << "no layered attributes: the window never shows";
+    EXPECT_EQ(overlay.layered->colourKey, 0u);
+    EXPECT_EQ(overlay.layered->alpha, 255);
+    EXPECT_EQ(overlay.layered->flags, win::LWA_ALPHA);
+    ASSERT_TRUE(overlay.glass.has_value());
+    EXPECT_EQ(overlay.glass->cxLeftWidth, 0);
+    EXPECT_EQ(overlay.glass->cxRightWidth, 0);
+    EXPECT_EQ(overlay.glass->cyTopHeight, 1280);
+    EXPECT_EQ(overlay.glass->cyBottomHeight, 720);
+    EXPECT_TRUE(os().isVisible(created));
+    EXPECT_FALSE(overlay.needsPaint) << "painted before the creation returns";
 }
 
 TEST_F(OverlayTest, DeviceAndResourcesAreCreatedBeforeTheThread) {
@@ -222,7 +260,7 @@ TEST_F(OverlayTest, NoDeviceMeansNoResourcesAndNoThread) {
     for (bool noRuntime : {true, false}) {
         resetProgramState();
         os().direct3dMissing = noRuntime;
-        os().deviceCreationFails = !noRuntime;
+        if (!noRuntime) os().failures["IDirect3D9_CreateDevice"] = {0};
         win::HWND created = nullptr;
         EXPECT_EQ(createOverlay(800, 600, countingFrame, &created), nullptr);
         EXPECT_NE(created, nullptr);
@@ -265,13 +303,13 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     EXPECT_EQ(os().textDraws.size(), 12u);
 }
 
-TEST_F(OverlayTest, WindowProcedurePostsQuitOnDestroyOnly) {
+TEST_F(OverlayTest, WindowProcedurePostsQuitWithZeroOnDestroy) {
     win::HWND w = reinterpret_cast<win::HWND>(0x99);
     EXPECT_EQ(overlayWindowProc(w, win::WM_DESTROY, 0, 0), 0);
-    EXPECT_EQ(os().calls, (std::vector<std::string>{"PostQuitMessage(0)"}));
-    os().calls.clear();
-    overlayWindowProc(w, 0x000F, 1, 2);
-    EXPECT_EQ(os().calls, (std::vector<std::string>{"DefWindowProcA(0x99, 0xF, 0x1, 2)"}));
+    EXPECT_EQ(os().quitPosts, 1);
+    ASSERT_EQ(os().messageQueue.size(), 1u);
+    EXPECT_EQ(os().messageQueue.front().message, win::WM_QUIT);
+    EXPECT_EQ(os().messageQueue.front().wParam, 0u);
 }
 
 TEST_F(OverlayTest, MessageLoopPumpsUntilQuitAndCloseEndsIt) {
@@ -291,6 +329,7 @@ TEST_F(OverlayTest, MessageLoopPumpsUntilQuitAndCloseEndsIt) {
     EXPECT_EQ(messageRecord.message, win::WM_QUIT);
 }
 
+// -1 ends the message loop.
 TEST_F(OverlayTest, MessageLoopEndsAtAnErrorWithoutDispatching) {
     win::HWND created = nullptr;
     createOverlay(100, 100, countingFrame, &created);

@@ -127,27 +127,28 @@ TEST_F(ProcessLookupTest, TopLevelWindowByClassAndTitle) {
               "FindWindowExA(null, null, \"RiotWindowClass\", \"League of Legends (TM) Client\")");
 }
 
-TEST_F(ProcessLookupTest, EndOwnProcessTerminatesWithExitCodeZero) {
-    try {
-        endOwnProcess();
-        FAIL() << "returned although the termination succeeded";
-    } catch (const fake::ProcessTerminated& ended) {
-        EXPECT_EQ(ended.exitCode, 0u);
-    }
-    EXPECT_EQ(os().calls[0], "GetCurrentProcessId()");
-    EXPECT_EQ(os().calls[1], "OpenProcess(0x1, 0, 0x1092)");
+// When the termination works, it is TerminateProcess on the handle OpenProcess gave, and nothing else.
+TEST_F(ProcessLookupTest, EndOwnProcessTerminatesThroughItsOwnHandleWithExitCodeZero) {
+    EXPECT_EQ(exitCodeOf(endOwnProcess), std::optional<win::UINT>(0)) << "returned although it ended";
+    ASSERT_EQ(os().processHandles.size(), 1u);
+    const auto [given, process] = *os().processHandles.begin();
+    EXPECT_EQ(process, os().ownProcessId);
+    EXPECT_EQ(os().processAccess[given], win::PROCESS_TERMINATE);
+    ASSERT_TRUE(os().ending.has_value());
+    EXPECT_EQ(os().ending->call, "TerminateProcess");
+    EXPECT_EQ(os().ending->process, given);
+    EXPECT_EQ(os().countCalls("ExitProcess"), 0u);
 }
 
+// A refused termination still ends the program.
 TEST_F(ProcessLookupTest, RefusedTerminationStillEndsWithZeroAndClosesTheHandle) {
     os().terminationRefused = true;
-    try {
-        endOwnProcess();
-        FAIL() << "returned although the process must end";
-    } catch (const fake::ProcessTerminated& ended) {
-        EXPECT_EQ(ended.exitCode, 0u);
-    }
+    EXPECT_EQ(exitCodeOf(endOwnProcess), std::optional<win::UINT>(0)) << "returned although it must end";
+    ASSERT_EQ(os().callsStartingWith("OpenProcess").size(), 1u);
+    ASSERT_TRUE(os().ending.has_value());
+    EXPECT_EQ(os().ending->call, "ExitProcess");
+    EXPECT_EQ(os().ending->exitCode, 0u);
     EXPECT_EQ(os().countCalls("TerminateProcess"), 1u);
-    EXPECT_EQ(os().calls.back(), "ExitProcess(0x0)");
     EXPECT_TRUE(os().openHandles.empty());
 }
 

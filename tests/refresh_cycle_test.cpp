@@ -242,15 +242,10 @@ TEST_F(RefreshCycleTest, GameGoneEndsTheProgramBeforeAnyRead) {
         attach(classOneTarget());
         os().processes.clear();
         os().terminationRefused = refused;
-        try {
-            refreshNoTalent();
-            FAIL() << "the refresh went on without the game";
-        } catch (const fake::ProcessTerminated& ended) {
-            EXPECT_EQ(ended.exitCode, 0u);
-        }
+        EXPECT_EQ(exitCodeOf(refreshNoTalent), std::optional<win::UINT>(0)) << "went on without the game";
         EXPECT_TRUE(os().textDraws.empty());
         EXPECT_EQ(os().countCalls("ReadProcessMemory"), 0u);
-        EXPECT_EQ(os().countCalls("ExitProcess(0x0)"), refused ? 1u : 0u);
+        EXPECT_EQ(os().ending->call, refused ? "ExitProcess" : "TerminateProcess");
     }
 }
 

@@ -1,6 +1,8 @@
 // Game layout and state reset for the native tests.
 #include "tests/test_support.h"
 
+#include <cstdio>
+
 #include "app/attach.h"
 #include "app/main_window.h"
 #include "figures/game_values.h"
@@ -37,6 +39,22 @@ void openScene() {
     win::IDirect3DDevice9_BeginScene(overlayDevice);
     fake::os().calls.clear();
     fake::os().callThreads.clear();
+}
+
+std::optional<win::UINT> exitCodeOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const fake::ProcessTerminated& ended) {
+        return ended.exitCode;
+    }
+    return std::nullopt;
+}
+
+std::string handleText(const void* handle) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lX",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
+    return text;
 }
 
 void queueQuit() {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/fake/fake_windows.h"
@@ -34,6 +36,12 @@ void openScene();
 // A WM_QUIT at the end of the fake's queue: a message loop under test ends once it has taken what is before
 // it, where an empty queue would block for ever.
 void queueQuit();
+
+// Runs `work`: the exit code when it ended the process, nothing when it returned.
+std::optional<win::UINT> exitCodeOf(const std::function<void()>& work);
+
+// A handle as the fake's call log writes it.
+std::string handleText(const void* handle);
 
 class ProgramTest : public ::testing::Test {
   protected:

@@ -85,12 +85,27 @@ template <typename T> T* d3dxObject(uintptr_t value) {
     return fakeObject<T>(value);
 }
 
-// The next scripted result of a device call, taken off its list; `fallback` once the list is empty.
-win::HRESULT scriptedOr(std::deque<win::HRESULT>& script, win::HRESULT fallback) {
-    if (script.empty()) return fallback;
-    const win::HRESULT result = script.front();
-    script.pop_front();
-    return result;
+// Whether this call of `function` was scripted to fail.
+bool failsNow(const char* function) {
+    const size_t nth = ++os().functionCalls[function];
+    auto it = os().failures.find(function);
+    return it != os().failures.end() && (it->second.count(0) || it->second.count(nth));
+}
+
+// A method called through a null interface pointer.
+void requireObject(const void* object, const char* method) {
+    if (object == nullptr) throw NullObjectCall{method};
+}
+
+// Counts a call of a device method and makes the moves scripted for it; the device then answers from its
+// state.
+Device& deviceCall(const char* method, const void* device) {
+    requireObject(device, method);
+    Device& d = os().device;
+    const size_t nth = ++d.methodCalls[method];
+    for (const DeviceMove& move : d.script)
+        if (move.method == method && move.nth == nth) d.state = move.to;
+    return d;
 }
 
 // Class names are compared without regard to ASCII case, as the platform does.
@@ -101,30 +116,59 @@ bool sameClassName(const std::string& a, const std::string& b) {
            });
 }
 
-// The class the program registered under this name; null for others.
-const win::WNDCLASSEXA* registeredClass(const std::string& className) {
-    for (size_t i = 0; i < os().registeredClassNames.size(); ++i) {
-        if (sameClassName(os().registeredClassNames[i], className)) return &os().registeredClasses[i];
-    }
-    return nullptr;
-}
-
 // The procedure of a class the program registered; null for the system's own control classes, whose
 // procedures the fake leaves out.
 win::WNDPROC classProcedure(const std::string& className) {
-    const win::WNDCLASSEXA* c = registeredClass(className);
+    const win::WNDCLASSEXA* c = os().registeredClass(className);
     return c != nullptr ? c->lpfnWndProc : nullptr;
 }
 
 bool classExists(const std::string& className) {
-    return sameClassName(className, "Button") || registeredClass(className) != nullptr;
+    return sameClassName(className, "Button") || os().registeredClass(className) != nullptr;
 }
 
 win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     CreatedWindow* w = os().window(window);
-    if (w == nullptr) return 0;
-    win::WNDPROC procedure = classProcedure(w->className);
-    return procedure != nullptr ? procedure(window, message, wParam, lParam) : 0;
+    if (w == nullptr || w->destroyed) return 0;
+    if (win::WNDPROC procedure = classProcedure(w->className); procedure != nullptr)
+        return procedure(window, message, wParam, lParam);
+    // A system control paints itself, which validates its update region.
+    if (message == WM_PAINT) w->needsPaint = w->needsErase = false;
+    return 0;
+}
+
+// Showing a window gives it and every visible window inside it an update region to paint, erased first;
+// one of no size has nothing to paint.
+void invalidate(win::HWND window) {
+    for (CreatedWindow& w : os().windows) {
+        if (w.destroyed || !(w.style & win::WS_VISIBLE)) continue;
+        bool inside = false;
+        for (const CreatedWindow* up = &w; up != nullptr; up = os().window(up->parent)) {
+            if (up->handle == window) inside = true;
+            if (up->parent == nullptr) break;
+        }
+        if (inside && w.width > 0 && w.height > 0) w.needsPaint = w.needsErase = true;
+    }
+}
+
+// What the default procedure answers to WM_NCHITTEST at a screen point: outside the window nothing; on a
+// captioned window's fixed frame the border, in its caption bar the system menu, the close box or the
+// caption; elsewhere the client area.
+win::LRESULT hitTest(win::HWND window, win::LPARAM lParam) {
+    const CreatedWindow* w = os().window(window);
+    if (w == nullptr) return HTNOWHERE;
+    const int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+    const win::RECT outer = os().screenRect(window);
+    if (x < outer.left || x >= outer.right || y < outer.top || y >= outer.bottom) return HTNOWHERE;
+    const win::RECT client = os().clientRect(window);
+    if (x >= client.left && x < client.right && y >= client.top && y < client.bottom) return HTCLIENT;
+    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION && y >= outer.top + FRAME_WIDTH && y < client.top &&
+        x >= outer.left + FRAME_WIDTH && x < outer.right - FRAME_WIDTH) {
+        if ((w->style & win::WS_SYSMENU) && x < outer.left + FRAME_WIDTH + CAPTION_HEIGHT) return HTSYSMENU;
+        if ((w->style & win::WS_SYSMENU) && x >= outer.right - FRAME_WIDTH - CAPTION_HEIGHT) return HTCLOSE;
+        return HTCAPTION;
+    }
+    return HTBORDER;
 }
 
 } // namespace
@@ -214,6 +258,35 @@ CreatedWindow* Os::windowWithTitle(const std::string& title) {
     return nullptr;
 }
 
+const win::WNDCLASSEXA* Os::registeredClass(const std::string& className) {
+    for (size_t i = 0; i < registeredClassNames.size(); ++i) {
+        if (sameClassName(registeredClassNames[i], className)) return &registeredClasses[i];
+    }
+    return nullptr;
+}
+
+win::RECT Os::screenRect(win::HWND handle) {
+    const CreatedWindow* w = window(handle);
+    if (w == nullptr) return win::RECT{};
+    int left = w->x, top = w->y;
+    if (w->parent != nullptr) {
+        const win::RECT parentClient = clientRect(w->parent);
+        left += parentClient.left, top += parentClient.top;
+    }
+    return win::RECT{left, top, left + w->width, top + w->height};
+}
+
+win::RECT Os::clientRect(win::HWND handle) {
+    const CreatedWindow* w = window(handle);
+    win::RECT r = screenRect(handle);
+    if (w == nullptr) return r;
+    if (w->style & (WS_BORDER | WS_DLGFRAME)) {
+        r.left += FRAME_WIDTH, r.top += FRAME_WIDTH, r.right -= FRAME_WIDTH, r.bottom -= FRAME_WIDTH;
+    }
+    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION) r.top += CAPTION_HEIGHT;
+    return r;
+}
+
 bool Os::isVisible(win::HWND handle) {
     for (const CreatedWindow* w = window(handle); w != nullptr; w = window(w->parent)) {
         if (w->destroyed || !(w->style & win::WS_VISIBLE)) return false;
@@ -242,6 +315,11 @@ using fake::os;
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     fake::record("CreateToolhelp32Snapshot", flags, processId);
+    if (!os().beforeSnapshot.empty()) {
+        const std::function<void(fake::Os&)> script = std::move(os().beforeSnapshot.front());
+        os().beforeSnapshot.pop_front();
+        script(os());
+    }
     if (os().snapshotsFail) return INVALID_HANDLE_VALUE;
     fake::Os::Snapshot snapshot;
     if (flags & TH32CS_SNAPPROCESS) {
@@ -318,6 +396,7 @@ BOOL CloseHandle(HANDLE handle) {
     fake::record("CloseHandle", handle);
     if (!os().openHandles.erase(handle)) return FALSE;
     os().processHandles.erase(handle);
+    os().processAccess.erase(handle);
     os().snapshots.erase(handle);
     return TRUE;
 }
@@ -328,6 +407,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
     if (processId != os().ownProcessId && fake::findProcess(processId) == nullptr) return nullptr;
     HANDLE handle = os().newHandle();
     os().processHandles[handle] = processId;
+    os().processAccess[handle] = desiredAccess;
     os().openHandles.insert(handle);
     return handle;
 }
@@ -341,6 +421,9 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
     // bytesRead counts them.
     uintptr_t copied = 0;
     auto it = os().processHandles.find(process);
+    // Reading needs PROCESS_VM_READ on the handle.
+    if (it != os().processHandles.end() && !(os().processAccess[process] & 0x0010))
+        it = os().processHandles.end();
     if (it != os().processHandles.end()) {
         const fake::ProcessMemory& memory = os().process(it->second).memory;
         const uint64_t start = reinterpret_cast<uintptr_t>(address);
@@ -370,9 +453,19 @@ DWORD GetCurrentProcessId() {
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     fake::record("TerminateProcess", process, exitCode);
-    auto it = os().processHandles.find(process);
-    if (it == os().processHandles.end() || os().terminationRefused) return FALSE;
-    if (it->second == os().ownProcessId) throw fake::ProcessTerminated{exitCode};
+    // The pseudo handle of the own process, or a handle that carries PROCESS_TERMINATE.
+    DWORD target = 0;
+    if (process == INVALID_HANDLE_VALUE) {
+        target = os().ownProcessId;
+    } else if (auto it = os().processHandles.find(process);
+               it != os().processHandles.end() && (os().processAccess[process] & PROCESS_TERMINATE)) {
+        target = it->second;
+    }
+    if (target == 0 || os().terminationRefused) return FALSE;
+    if (target == os().ownProcessId) {
+        os().ending = fake::Ending{"TerminateProcess", process, exitCode};
+        throw fake::ProcessTerminated{exitCode};
+    }
     return TRUE;
 }
 
@@ -395,6 +488,7 @@ void Sleep(DWORD milliseconds) {
 
 void ExitProcess(UINT exitCode) {
     fake::record("ExitProcess", exitCode);
+    os().ending = fake::Ending{"ExitProcess", nullptr, exitCode};
     throw fake::ProcessTerminated{exitCode};
 }
 
@@ -425,7 +519,7 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
         }
     }
     if (const fake::CreatedWindow* w = os().window(window); w != nullptr && !w->destroyed) {
-        *rect = RECT{w->x, w->y, w->x + w->width, w->y + w->height};
+        *rect = os().screenRect(window);
         return TRUE;
     }
     return FALSE;
@@ -433,9 +527,9 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 
 WORD RegisterClassExA(const WNDCLASSEXA* windowClass) {
     fake::record("RegisterClassExA", windowClass->lpszClassName);
+    if (fake::failsNow("RegisterClassExA")) return 0;
     const std::string name = windowClass->lpszClassName ? windowClass->lpszClassName : "";
-    if (std::find(os().registeredClassNames.begin(), os().registeredClassNames.end(), name) !=
-        os().registeredClassNames.end())
+    if (windowClass->lpfnWndProc == nullptr || name.empty() || os().registeredClass(name) != nullptr)
         return 0;
     os().registeredClasses.push_back(*windowClass);
     os().registeredClassNames.push_back(name);
@@ -447,11 +541,16 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     fake::record("CreateWindowExA", exStyle, className, windowName, style, x, y, width, height, parent, menu,
                  instance, param);
     const std::string classText = className ? className : "";
-    if (!fake::classExists(classText)) return nullptr;
+    if (fake::failsNow("CreateWindowExA") || !fake::classExists(classText)) return nullptr;
+    // A parent must be a window, and a child window must have one.
+    const fake::CreatedWindow* parentWindow = os().window(parent);
+    if (parent != nullptr && (parentWindow == nullptr || parentWindow->destroyed)) return nullptr;
+    if ((style & WS_CHILD) && parent == nullptr) return nullptr;
     HWND handle = reinterpret_cast<HWND>(os().newHandle());
     os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, windowName ? windowName : "",
                                                style, x, y, width, height, parent,
                                                reinterpret_cast<uintptr_t>(menu)});
+    if (style & WS_VISIBLE) fake::invalidate(handle);
     // The procedure sees the window before the call returns: WM_NCCREATE, whose 0 undoes the creation, then
     // WM_CREATE, whose -1 destroys the window again.
     fake::CreateStruct creation{
@@ -476,24 +575,33 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     fake::record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
     fake::CreatedWindow* w = os().window(window);
-    if (w == nullptr) return FALSE;
+    if (w == nullptr || w->destroyed) return FALSE;
     if (!(flags & SWP_NOMOVE)) w->x = x, w->y = y;
     if (!(flags & SWP_NOSIZE)) w->width = cx, w->height = cy;
+    // The top-most band is a place in the z-order: only this call moves a window into it or out of it.
+    if (!(flags & fake::SWP_NOZORDER) && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (!(flags & fake::SWP_NOZORDER) && insertAfter == fake::HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     return TRUE;
 }
 
 LONG SetWindowLongA(HWND window, int index, LONG value) {
     fake::record("SetWindowLongA", window, index, static_cast<DWORD>(value));
     fake::CreatedWindow* w = os().window(window);
-    if (w == nullptr || index != GWL_EXSTYLE) return 0;
-    const LONG previous = static_cast<LONG>(w->exStyle);
-    w->exStyle = static_cast<DWORD>(value);
-    return previous;
+    if (w == nullptr || w->destroyed || index != GWL_EXSTYLE) return 0;
+    const DWORD previous = w->exStyle;
+    // WS_EX_TOPMOST is not changed this way; it follows the z-order.
+    w->exStyle = (static_cast<DWORD>(value) & ~WS_EX_TOPMOST) | (previous & WS_EX_TOPMOST);
+    // Setting the layered style anew, or taking it away, drops the layered attributes.
+    if ((previous ^ w->exStyle) & WS_EX_LAYERED) w->layered.reset();
+    return static_cast<LONG>(previous);
 }
 
 BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWORD flags) {
     fake::record("SetLayeredWindowAttributes", window, colourKey, alpha, flags);
-    return os().window(window) != nullptr;
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed || !(w->exStyle & WS_EX_LAYERED)) return FALSE;
+    w->layered = fake::LayeredAttributes{colourKey, alpha, flags};
+    return TRUE;
 }
 
 BOOL ShowWindow(HWND window, int command) {
@@ -502,24 +610,69 @@ BOOL ShowWindow(HWND window, int command) {
     if (w == nullptr || w->destroyed) return FALSE;
     // The answer is whether the window was visible before.
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    if (command == SW_HIDE)
+    if (command == SW_HIDE) {
         w->style &= ~WS_VISIBLE;
-    else
+    } else if (!wasVisible) {
         w->style |= WS_VISIBLE;
+        if (os().isVisible(window)) fake::invalidate(window);
+    }
     return wasVisible;
 }
 
 BOOL UpdateWindow(HWND window) {
     fake::record("UpdateWindow", window);
-    return os().window(window) != nullptr;
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return FALSE;
+    // WM_PAINT straight to the procedure, when the shown window has something to paint; not its children.
+    if (w->needsPaint && os().isVisible(window)) fake::callWindowProc(window, fake::WM_PAINT, 0, 0);
+    return TRUE;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     fake::record("DefWindowProcA", window, message, wParam, lParam);
-    // TRUE lets a creation go on; every other message handled here answers 0.
-    if (message == WM_NCCREATE) return TRUE;
-    if (message == WM_CLOSE) DestroyWindow(window);
-    return 0;
+    fake::CreatedWindow* w = os().window(window);
+    const win::WNDCLASSEXA* windowClass = w != nullptr ? os().registeredClass(w->className) : nullptr;
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE; // the creation goes on
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case fake::WM_NCHITTEST:
+        return fake::hitTest(window, lParam);
+    case fake::WM_NCACTIVATE:
+        return TRUE; // the activation may change
+    case fake::WM_ERASEBKGND:
+        // Erased with the class brush, when there is one.
+        return windowClass != nullptr && windowClass->hbrBackground != nullptr ? 1 : 0;
+    case fake::WM_PAINT:
+        // BeginPaint: erase first when asked, then the update region is valid; EndPaint.
+        if (w != nullptr && w->needsPaint) {
+            if (w->needsErase) {
+                w->needsErase = false;
+                fake::callWindowProc(window, fake::WM_ERASEBKGND, 0, 0);
+            }
+            w->needsPaint = false;
+        }
+        return 0;
+    case fake::WM_SETCURSOR: {
+        // A child's parent decides first; then the class cursor over the client area, the arrow elsewhere.
+        if (w != nullptr && (w->style & WS_CHILD) && w->parent != nullptr &&
+            fake::callWindowProc(w->parent, message, wParam, lParam) != 0)
+            return TRUE;
+        const LRESULT hit = static_cast<int16_t>(lParam & 0xFFFF);
+        if (hit == fake::HTERROR) return FALSE;
+        if (hit == fake::HTCLIENT) {
+            if (windowClass == nullptr || windowClass->hCursor == nullptr) return FALSE;
+            os().cursor = windowClass->hCursor;
+            return TRUE;
+        }
+        os().cursor = fake::fakeObject<void>(fake::ARROW_CURSOR);
+        return TRUE;
+    }
+    default:
+        return 0;
+    }
 }
 
 void PostQuitMessage(int exitCode) {
@@ -537,7 +690,20 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         --os().getMessageErrors;
         return -1; // the record is left as it was
     }
-    if (os().messageQueue.empty()) throw fake::BlocksForever{};
+    if (os().messageQueue.empty()) {
+        // With nothing posted, a window of the thread that has something to paint gets WM_PAINT, again and
+        // again until its update region is valid.
+        for (const fake::CreatedWindow& w : os().windows) {
+            if (w.destroyed || !w.needsPaint || !os().isVisible(w.handle)) continue;
+            if (++os().paintsInARow >= fake::PAINTS_FOREVER) throw fake::PaintsForever{};
+            *msg = MSG{};
+            msg->hwnd = w.handle;
+            msg->message = fake::WM_PAINT;
+            return 1;
+        }
+        throw fake::BlocksForever{};
+    }
+    os().paintsInARow = 0;
     *msg = os().messageQueue.front();
     os().messageQueue.pop_front();
     return msg->message == WM_QUIT ? 0 : 1;
@@ -595,8 +761,9 @@ BOOL DestroyWindow(HWND window) {
     fake::record("DestroyWindow", window);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
-    w->destroyed = true;
+    // The window is still a window while its procedure handles WM_DESTROY.
     fake::callWindowProc(window, WM_DESTROY, 0, 0);
+    if (fake::CreatedWindow* still = os().window(window); still != nullptr) still->destroyed = true;
     return TRUE;
 }
 
@@ -616,7 +783,7 @@ int16_t GetKeyState(int virtualKey) {
 
 HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t resourceId) {
     fake::record("LoadCursorA", instance, resourceId);
-    return fake::fakeObject<void>(0xC0C0);
+    return fake::fakeObject<void>(fake::ARROW_CURSOR);
 }
 
 HGDIOBJ GetStockObject(int object) {
@@ -627,6 +794,9 @@ HGDIOBJ GetStockObject(int object) {
 HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
     fake::record("DwmExtendFrameIntoClientArea", window, margins->cxLeftWidth, margins->cxRightWidth,
                  margins->cyTopHeight, margins->cyBottomHeight);
+    fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return fake::E_HANDLE;
+    w->glass = *margins;
     return 0;
 }
 
@@ -640,7 +810,18 @@ HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceT
                                 IDirect3DDevice9** device) {
     fake::record("IDirect3D9_CreateDevice", direct3d, adapter, deviceType, focusWindow, behaviourFlags);
     os().presentParameters.push_back(*parameters);
-    if (os().deviceCreationFails) return D3DERR_INVALIDCALL;
+    *device = nullptr;
+    auto isWindow = [](HWND window) {
+        const fake::CreatedWindow* w = os().window(window);
+        return w != nullptr && !w->destroyed;
+    };
+    // A windowed device needs a window to present into: the device window, else the focus window.
+    const HWND presentWindow = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
+    const DWORD vertexProcessing = behaviourFlags & 0x70; // software, hardware or mixed: exactly one
+    if (fake::failsNow("IDirect3D9_CreateDevice") || direct3d == nullptr || !isWindow(presentWindow) ||
+        (focusWindow != nullptr && !isWindow(focusWindow)) ||
+        (vertexProcessing != 0x20 && vertexProcessing != 0x40 && vertexProcessing != 0x10))
+        return D3DERR_INVALIDCALL;
     os().device = fake::Device{};
     os().device.creator = std::this_thread::get_id();
     os().device.window = focusWindow;
@@ -649,58 +830,78 @@ HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceT
     return D3D_OK;
 }
 
+// While lost, drawing fails silently: the calls answer D3D_OK and nothing reaches the back buffer.
 HRESULT IDirect3DDevice9_SetRenderState(IDirect3DDevice9* device, DWORD state, DWORD value) {
     fake::record("SetRenderState", device, state, value);
-    os().device.renderStates[state] = value;
+    fake::deviceCall("SetRenderState", device).renderStates[state] = value;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const void* rects, DWORD flags,
                                D3DCOLOR colour, float z, DWORD stencil) {
     fake::record("Clear", device, rectCount, rects, flags, colour, z, stencil);
+    fake::Device& d = fake::deviceCall("Clear", device);
+    if (d.state == fake::DeviceState::Operational && rectCount == 0 && (flags & D3DCLEAR_TARGET))
+        d.backBuffer.clear();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device) {
     fake::record("BeginScene", device);
-    if (os().device.inScene) return D3DERR_INVALIDCALL;
-    os().device.inScene = true;
+    fake::Device& d = fake::deviceCall("BeginScene", device);
+    if (d.inScene) return D3DERR_INVALIDCALL;
+    d.inScene = true;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device) {
     fake::record("EndScene", device);
-    if (!os().device.inScene) return D3DERR_INVALIDCALL;
-    os().device.inScene = false;
+    fake::Device& d = fake::deviceCall("EndScene", device);
+    if (!d.inScene) return D3DERR_INVALIDCALL;
+    d.inScene = false;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
                                  HWND overrideWindow, const void* dirtyRegion) {
     fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
-    fake::Device& d = os().device;
+    fake::Device& d = fake::deviceCall("Present", device);
     if (d.inScene) return D3DERR_INVALIDCALL;
-    // A lost device keeps failing to present until it is reset.
-    const HRESULT result = fake::scriptedOr(d.presentResults, d.lost ? D3DERR_DEVICELOST : D3D_OK);
-    if (result == D3DERR_DEVICELOST) d.lost = true;
-    return result;
+    if (d.state != fake::DeviceState::Operational) return D3DERR_DEVICELOST;
+    d.screen = d.backBuffer;
+    ++d.presents;
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
     fake::record("TestCooperativeLevel", device);
-    fake::Device& d = os().device;
-    return fake::scriptedOr(d.cooperativeLevels, d.lost ? D3DERR_DEVICENOTRESET : D3D_OK);
+    switch (fake::deviceCall("TestCooperativeLevel", device).state) {
+    case fake::DeviceState::Operational:
+        return D3D_OK;
+    case fake::DeviceState::Lost:
+        return D3DERR_DEVICELOST;
+    case fake::DeviceState::NotReset:
+        break;
+    }
+    return D3DERR_DEVICENOTRESET;
 }
 
 HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
     fake::record("Reset", device);
-    fake::Device& d = os().device;
+    fake::Device& d = fake::deviceCall("Reset", device);
     d.resets.push_back(*parameters);
-    // Only the creating thread may reset, and only once every D3DX object has let go of its resources.
-    if (std::this_thread::get_id() != d.creator || !d.holdingResources.empty()) return D3DERR_INVALIDCALL;
-    if (const HRESULT scripted = fake::scriptedOr(d.resetResults, D3D_OK); scripted != D3D_OK)
-        return scripted;
-    d.lost = false;
+    // Only the creating thread may reset, only a device that may be reset, and only once every D3DX object
+    // has let go of its resources. A failure leaves the device lost, unless it was waiting for a reset.
+    HRESULT result = D3D_OK;
+    if (std::this_thread::get_id() != d.creator || !d.holdingResources.empty())
+        result = D3DERR_INVALIDCALL;
+    else if (d.state == fake::DeviceState::Lost)
+        result = D3DERR_DEVICELOST;
+    if (result != D3D_OK) {
+        if (d.state != fake::DeviceState::NotReset) d.state = fake::DeviceState::Lost;
+        return result;
+    }
+    d.state = fake::DeviceState::Operational;
     d.inScene = false;
     d.renderStates.clear(); // back to the defaults
     fake::fillInBackBuffer(*parameters, d.window);
@@ -709,6 +910,9 @@ HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* 
 
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
     fake::record("D3DXCreateLine", device);
+    *line = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateLine")) return fake::E_OUTOFMEMORY;
     *line = fake::d3dxObject<ID3DXLine>(0x11E);
     return 0;
 }
@@ -720,12 +924,18 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT w
     os().fonts.push_back(fake::FontCreation{height, width, weight, mipLevels, italic, charSet,
                                             outputPrecision, quality, pitchAndFamily,
                                             faceName ? faceName : ""});
+    *font = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateFontA")) return fake::E_OUTOFMEMORY;
     *font = fake::d3dxObject<ID3DXFont>(0xF0);
     return 0;
 }
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
     fake::record("D3DXCreateSprite", device);
+    *sprite = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateSprite")) return fake::E_OUTOFMEMORY;
     *sprite = fake::d3dxObject<ID3DXSprite>(0x5B);
     return 0;
 }
@@ -735,47 +945,63 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     fake::record("D3DXCreateTextureFromFileInMemory", device, size);
     const auto* bytes = static_cast<const uint8_t*>(data);
     os().textures.emplace_back(bytes, bytes + size);
+    *texture = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateTextureFromFileInMemory")) return fake::E_OUTOFMEMORY;
     *texture = fake::fakeObject<IDirect3DTexture9>(0x7E0 + os().textures.size());
     return 0;
 }
 
 HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font) {
     fake::record("ID3DXFont_OnLostDevice", font);
+    fake::requireObject(font, "ID3DXFont_OnLostDevice");
+    os().device.releasedFonts.insert(reinterpret_cast<uintptr_t>(font));
     return fake::holdResources(font, false);
 }
 
 HRESULT ID3DXFont_OnResetDevice(ID3DXFont* font) {
     fake::record("ID3DXFont_OnResetDevice", font);
+    fake::requireObject(font, "ID3DXFont_OnResetDevice");
+    os().device.releasedFonts.erase(reinterpret_cast<uintptr_t>(font));
     return fake::holdResources(font, true);
 }
 
 HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite) {
     fake::record("ID3DXSprite_OnLostDevice", sprite);
+    fake::requireObject(sprite, "ID3DXSprite_OnLostDevice");
     return fake::holdResources(sprite, false);
 }
 
 HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite) {
     fake::record("ID3DXSprite_OnResetDevice", sprite);
+    fake::requireObject(sprite, "ID3DXSprite_OnResetDevice");
     return fake::holdResources(sprite, true);
 }
 
 HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line) {
     fake::record("ID3DXLine_OnLostDevice", line);
+    fake::requireObject(line, "ID3DXLine_OnLostDevice");
     return fake::holdResources(line, false);
 }
 
 HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
     fake::record("ID3DXLine_OnResetDevice", line);
+    fake::requireObject(line, "ID3DXLine_OnResetDevice");
     return fake::holdResources(line, true);
 }
 
 INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour) {
     fake::record("DrawTextA", font);
-    // Drawing needs an open scene: outside one nothing reaches the back buffer.
-    if (!os().device.inScene) return 0;
-    os().textDraws.push_back(
-        fake::TextDraw{text ? text : "", *rect, colour, count, format, sprite != nullptr});
+    fake::requireObject(font, "DrawTextA");
+    const fake::Device& d = os().device;
+    // Drawing needs an open scene and a font that holds its resources; outside one, with a font that let go
+    // of them, nothing reaches the back buffer. On a lost device the call fails silently.
+    if (!d.inScene || d.releasedFonts.count(reinterpret_cast<uintptr_t>(font))) return 0;
+    if (d.state != fake::DeviceState::Operational) return 13;
+    const fake::TextDraw draw{text ? text : "", *rect, colour, count, format, sprite != nullptr};
+    os().textDraws.push_back(draw);
+    os().device.backBuffer.push_back(draw);
     return 13;
 }
 

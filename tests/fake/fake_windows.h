@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory_resource>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,14 +20,59 @@
 
 namespace fake {
 
-// Thrown by TerminateProcess on the own process: the call "does not return".
+// Thrown by TerminateProcess on the own process and by ExitProcess: the call "does not return".
 struct ProcessTerminated {
+    win::UINT exitCode;
+};
+
+// Which call ended the own process, with the handle it was given (null for ExitProcess).
+struct Ending {
+    std::string call;
+    win::HANDLE process;
     win::UINT exitCode;
 };
 
 // Thrown by GetMessageA on an empty queue, where the real call would wait for ever: a test that reaches it
 // has a loop that would hang.
 struct BlocksForever {};
+
+// Thrown by a method called on a null object, where Windows would crash.
+struct NullObjectCall {
+    std::string method;
+};
+
+// Thrown by GetMessageA when a window keeps an update region through this many WM_PAINT messages in a row:
+// Windows would send WM_PAINT for ever and the loop would never wait.
+struct PaintsForever {};
+inline constexpr int PAINTS_FOREVER = 1000;
+
+// Messages, hit-test codes and window-position values the default window procedure and the tests use,
+// beyond what the program itself needs.
+inline constexpr win::UINT WM_PAINT = 0x000F;
+inline constexpr win::UINT WM_ERASEBKGND = 0x0014;
+inline constexpr win::UINT WM_SETCURSOR = 0x0020;
+inline constexpr win::UINT WM_NCHITTEST = 0x0084;
+inline constexpr win::UINT WM_NCACTIVATE = 0x0086;
+inline constexpr win::UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr win::LRESULT HTERROR = -2;
+inline constexpr win::LRESULT HTNOWHERE = 0;
+inline constexpr win::LRESULT HTCLIENT = 1;
+inline constexpr win::LRESULT HTCAPTION = 2;
+inline constexpr win::LRESULT HTSYSMENU = 3;
+inline constexpr win::LRESULT HTBORDER = 18;
+inline constexpr win::LRESULT HTCLOSE = 20;
+inline const win::HWND HWND_NOTOPMOST = reinterpret_cast<win::HWND>(intptr_t{-2});
+inline constexpr win::UINT SWP_NOZORDER = 0x0004;
+inline constexpr win::DWORD LWA_COLORKEY = 0x1;
+inline constexpr win::DWORD WS_BORDER = 0x00800000;
+inline constexpr win::DWORD WS_DLGFRAME = 0x00400000;
+// Classic metrics: the fixed frame of a captioned window, and its caption bar.
+inline constexpr int FRAME_WIDTH = 3;
+inline constexpr int CAPTION_HEIGHT = 19;
+// The cursor LoadCursorA gives for the arrow, and what the fake answers for other shared resources.
+inline constexpr uintptr_t ARROW_CURSOR = 0xC0C0;
+inline constexpr win::HRESULT E_HANDLE = static_cast<win::HRESULT>(0x80070006u);
+inline constexpr win::HRESULT E_OUTOFMEMORY = static_cast<win::HRESULT>(0x8007000Eu);
 
 struct Module {
     std::string name;
@@ -50,18 +96,31 @@ struct TopLevelWindow {
     win::RECT rect;
 };
 
+// What SetLayeredWindowAttributes was given.
+struct LayeredAttributes {
+    win::COLORREF colourKey;
+    win::BYTE alpha;
+    win::DWORD flags;
+};
+
 struct CreatedWindow {
     win::HWND handle;
-    win::DWORD exStyle;
+    win::DWORD exStyle; // WS_EX_TOPMOST follows the z-order (creation, SetWindowPos), not SetWindowLongA
     std::string className;
     std::string title;
-    win::DWORD style; // WS_VISIBLE follows ShowWindow
-    int x, y, width, height;
+    win::DWORD style;        // WS_VISIBLE follows ShowWindow
+    int x, y, width, height; // relative to the parent's client area
     win::HWND parent;
     uintptr_t menu;
     bool enabled = true;
     bool destroyed = false;
     win::WPARAM checkState = 0;
+    // A non-empty update region, and whether BeginPaint must erase it first. Set when the window is shown;
+    // cleared when WM_PAINT reaches the default procedure.
+    bool needsPaint = false, needsErase = false;
+    // Set by SetLayeredWindowAttributes; forgotten when WS_EX_LAYERED is taken away or set anew.
+    std::optional<LayeredAttributes> layered = std::nullopt;
+    std::optional<win::MARGINS> glass = std::nullopt; // what DwmExtendFrameIntoClientArea accepted
 };
 
 struct MessageBoxShown {
@@ -90,19 +149,39 @@ struct FontCreation {
     std::string faceName;
 };
 
-// The overlay's Direct3D device as Windows keeps it: whether a scene is open, whether the device is lost,
-// which thread created it (Reset fails on any other), its render states, and scripted results.
+// The states of a Direct3D 9 device. Operational -> Lost when Windows takes the device away; Lost ->
+// NotReset when it may be reset; NotReset (or Operational) -> Operational only by a successful Reset. A
+// failed Reset leaves a device Lost unless it was NotReset.
+enum class DeviceState { Operational, Lost, NotReset };
+
+// A scripted move of the device's state, made just before the nth call (counted from 1) of a device method
+// ("Present", "TestCooperativeLevel", "Reset", "Clear", ...). Scripts move the state; the device answers
+// from it.
+struct DeviceMove {
+    std::string method;
+    size_t nth;
+    DeviceState to;
+};
+
+// The overlay's Direct3D device as Windows keeps it: its state, whether a scene is open, which thread
+// created it (Reset fails on any other), its render states, what is drawn and what is shown.
 struct Device {
     std::thread::id creator;
     win::HWND window = nullptr;
+    DeviceState state = DeviceState::Operational;
     bool inScene = false;
-    bool lost = false; // from a Present that reported the loss until a successful Reset
     std::map<win::DWORD, win::DWORD> renderStates;
     // D3DX objects holding device resources; Reset fails while any does (OnLostDevice lets go of them).
     std::set<uintptr_t> holdingResources;
+    // Fonts that let go of their resources: they draw nothing until OnResetDevice.
+    std::set<uintptr_t> releasedFonts;
     std::vector<win::D3DPRESENT_PARAMETERS> resets; // each record Reset was given, as given
-    // Scripted results, taken one per call; once empty, the device answers from its state.
-    std::deque<win::HRESULT> presentResults, cooperativeLevels, resetResults;
+    std::vector<DeviceMove> script;
+    std::map<std::string, size_t> methodCalls; // calls of each device method so far, for the script
+    // The texts drawn into the back buffer since the last Clear (a discarded back buffer keeps what it had),
+    // and what the last successful Present showed.
+    std::vector<TextDraw> backBuffer, screen;
+    size_t presents = 0; // successful ones
 };
 
 // The record a window procedure receives with WM_NCCREATE and WM_CREATE, in the platform's field order.
@@ -145,7 +224,12 @@ struct Os {
     bool terminationRefused = false;
     bool snapshotsFail = false;
     bool direct3dMissing = false;
-    bool deviceCreationFails = false;
+    // Calls scripted to fail, by function name ("RegisterClassExA", "CreateWindowExA",
+    // "IDirect3D9_CreateDevice", "D3DXCreateFontA", "D3DXCreateTextureFromFileInMemory", ...): which of its
+    // calls fail, counted from 1; 0 makes every call fail. A failing creation leaves its out pointer null.
+    std::map<std::string, std::set<size_t>> failures;
+    // Run one at a time, each just before a snapshot is taken: the world as that snapshot sees it.
+    std::deque<std::function<void(Os&)>> beforeSnapshot;
     int screenWidth = 1280, screenHeight = 1024;
     std::set<int> keysDown;
     std::deque<win::MSG> messageQueue; // GetMessageA takes from here; on an empty one it throws BlocksForever
@@ -170,6 +254,8 @@ struct Os {
     Device device;
     std::vector<std::vector<uint8_t>> textures;
     int quitPosts = 0;
+    std::optional<Ending> ending;  // set by the call that ended the own process
+    win::HCURSOR cursor = nullptr; // the last cursor set, by the default procedure's WM_SETCURSOR
 
     // Scripting helpers.
     Process& addProcess(win::DWORD id, std::string imageName);
@@ -184,6 +270,11 @@ struct Os {
     CreatedWindow* windowWithTitle(const std::string& title);
     // As IsWindowVisible: the window and every parent it has carry WS_VISIBLE.
     bool isVisible(win::HWND handle);
+    // The window's outer rectangle and its client rectangle, in screen coordinates.
+    win::RECT screenRect(win::HWND handle);
+    win::RECT clientRect(win::HWND handle);
+    // The class the program registered under this name; null for the system's own classes.
+    const win::WNDCLASSEXA* registeredClass(const std::string& className);
 
     // Calls whose text starts with `prefix`, in order.
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
@@ -192,6 +283,9 @@ struct Os {
     // Internal bookkeeping.
     uintptr_t nextHandle = 0x1000;
     HandleMap<win::DWORD> processHandles = HandleMap<win::DWORD>(&nodes);
+    HandleMap<win::DWORD> processAccess = HandleMap<win::DWORD>(&nodes); // the rights each handle was given
+    std::map<std::string, size_t> functionCalls;                         // for `failures`
+    int paintsInARow = 0;
     struct Snapshot {
         std::vector<win::PROCESSENTRY32> processes;
         std::vector<win::MODULEENTRY32> modules;

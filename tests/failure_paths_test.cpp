@@ -1,0 +1,100 @@
+// What the program does when Windows refuses it a class, a window, the device or a drawing resource.
+#include "app/attach.h"
+#include "app/main_window.h"
+#include "app/refresh_cycle.h"
+#include "figures/game_values.h"
+#include "overlay/overlay_window.h"
+#include "overlay/renderer.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class FailurePathsTest : public ProgramTest {
+  protected:
+    void attachTheGame() {
+        installGame(GameScenario{});
+        gameAttachment =
+            GameAttachment{gamePid, nullptr, gameBase, gameBase + 0x22F3564, gameBase + 0x16A4698};
+    }
+    // The lines of the last presented frame.
+    size_t linesShown() { return os().device.screen.size(); }
+};
+
+// No class or no window: the calls that follow get a null window and fail without effect, the device cannot
+// be created without a window, and so there are no drawing resources and no render thread.
+TEST_F(FailurePathsTest, OverlayWithoutItsClassOrWindowHasNoDeviceAndNoRenderThread) {
+    for (const char* refused : {"RegisterClassExA", "CreateWindowExA"}) {
+        resetProgramState();
+        os().failures[refused] = {0};
+        win::HWND created = reinterpret_cast<win::HWND>(0x77);
+        EXPECT_EQ(createOverlay(800, 600, refreshNoTalent, &created), nullptr) << refused;
+        EXPECT_EQ(created, nullptr) << refused;
+        EXPECT_TRUE(os().windows.empty()) << refused;
+        EXPECT_EQ(os().countCalls("IDirect3D9_CreateDevice"), 1u) << refused;
+        EXPECT_EQ(overlayDevice, nullptr) << refused;
+        EXPECT_EQ(os().countCalls("D3DX"), 0u) << refused;
+        EXPECT_TRUE(os().threads.empty()) << refused;
+    }
+}
+
+TEST_F(FailurePathsTest, MainWindowWithoutItsClassOrWindowShowsNothing) {
+    for (const char* refused : {"RegisterClassExA", "CreateWindowExA"}) {
+        resetProgramState();
+        os().failures[refused] = {1};
+        EXPECT_EQ(createMainWindow(), nullptr) << refused;
+        EXPECT_EQ(mainWindow, nullptr) << refused;
+        // A control needs a parent window; none is created.
+        EXPECT_TRUE(os().windows.empty()) << refused;
+        EXPECT_EQ(talentRadios.maxHealthBonus, nullptr) << refused;
+    }
+}
+
+// Each drawing resource refused in turn. The device and the render thread are still there; frames draw what
+// they can (the four lines while the font exists), and the repair of a lost device skips what is null.
+TEST_F(FailurePathsTest, EachDrawingResourceFailingInTurn) {
+    struct Row {
+        const char* creation;
+        size_t nth;
+        bool fontMissing;
+        void* (*kept)();
+    } rows[] = {
+        {"D3DXCreateLine", 1, false, [] { return static_cast<void*>(overlayLine); }},
+        {"D3DXCreateFontA", 1, true, [] { return static_cast<void*>(overlayFont); }},
+        {"D3DXCreateSprite", 1, false, [] { return static_cast<void*>(overlaySprite); }},
+        {"D3DXCreateTextureFromFileInMemory", 1, false, [] { return static_cast<void*>(whitePanelTexture); }},
+        {"D3DXCreateTextureFromFileInMemory", 2, false, [] { return static_cast<void*>(darkPanelTexture); }},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.creation + std::string(" #") + std::to_string(row.nth);
+        resetProgramState();
+        attachTheGame();
+        os().failures[row.creation] = {row.nth};
+        win::HWND created = nullptr;
+        ASSERT_NE(createOverlay(800, 600, refreshNoTalent, &created), nullptr) << name;
+        EXPECT_EQ(row.kept(), nullptr) << name;
+        for (void* other : {static_cast<void*>(overlayLine), static_cast<void*>(overlayFont),
+                            static_cast<void*>(overlaySprite), static_cast<void*>(whitePanelTexture),
+                            static_cast<void*>(darkPanelTexture)})
+            if (other != row.kept()) {
+                EXPECT_NE(other, nullptr) << name;
+            }
+        EXPECT_EQ(os().threads.size(), 1u) << name;
+
+        const size_t lines = row.fontMissing ? 0u : 4u;
+        RenderTurns turns;
+        os().device.script = {{"Present", 2, fake::DeviceState::Lost}};
+        renderTurn(refreshNoTalent, turns);
+        EXPECT_EQ(linesShown(), lines) << name;
+        renderTurn(refreshNoTalent, turns); // lost
+        ASSERT_TRUE(deviceLost) << name;
+        os().device.state = fake::DeviceState::NotReset;
+        EXPECT_NO_THROW(repairLostDevice()) << name;
+        EXPECT_FALSE(deviceLost) << name;
+        const size_t presents = os().device.presents;
+        renderTurn(refreshNoTalent, turns);
+        EXPECT_EQ(os().device.presents, presents + 1) << name;
+        EXPECT_EQ(linesShown(), lines) << name;
+    }
+}
+
+} // namespace
