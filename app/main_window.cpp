@@ -89,7 +89,8 @@ void runMainLoop() {
 }
 
 int runProgram() {
-    createMainWindow();
+    // Without its window the program could be neither used nor closed, and would wait unseen for ever.
+    if (createMainWindow() == nullptr) return -1;
     runMainLoop();
     return 0;
 }

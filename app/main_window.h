@@ -17,5 +17,6 @@ win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win
 // The UI thread's ordinary loop before an attach: Esc alone in the main window or a control closes it.
 void runMainLoop();
 
-// Start-up: the main window, then the ordinary loop. Returns only if the loop fails to get a message.
+// Start-up: the main window, then the ordinary loop. Returns -1 at once when the main window cannot be made,
+// 0 if the loop fails to get a message.
 int runProgram();

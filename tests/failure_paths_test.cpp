@@ -49,6 +49,16 @@ TEST_F(FailurePathsTest, MainWindowWithoutItsClassOrWindowShowsNothing) {
     }
 }
 
+// Mended: a program whose main window was refused ends with -1 rather than waiting unseen for ever.
+TEST_F(FailurePathsTest, ProgramWithoutItsMainWindowEndsAtOnce) {
+    for (const char* refused : {"RegisterClassExA", "CreateWindowExA"}) {
+        resetProgramState();
+        os().failures[refused] = {1};
+        EXPECT_EQ(runProgram(), -1) << refused;
+        EXPECT_EQ(os().countCalls("GetMessageA"), 0u) << refused;
+    }
+}
+
 // Each drawing resource refused in turn. The device and the render thread are still there; frames draw what
 // they can (the four lines while the font exists), and the repair of a lost device skips what is null.
 TEST_F(FailurePathsTest, EachDrawingResourceFailingInTurn) {
