@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The download for players: dist/talent-overlay-<version>-win32.zip, whose one folder
 # talent-overlay-<version>/ holds the executable, the user guide in Chinese and in English (their
-# "@VERSION@" filled in from VERSION), and SHA256SUMS for the executable. Builds in a fresh build tree each time, from the working tree as it is
-# (uncommitted changes included); the same commit gives the same bytes. Prints the zip's SHA-256 and then,
-# last, the zip's path.
+# "@VERSION@" filled in from VERSION), and SHA256SUMS for the executable. Builds in a fresh build tree each
+# time, from the working tree as it is (uncommitted changes included); the same commit gives the same bytes.
+# Prints the zip's SHA-256 and then, last, the zip's path.
 # PACKAGE_BUILD_DIR chooses the build tree (default build/package); SOURCE_DATE_EPOCH the entries' time
 # (default: the last commit's time).
 set -euo pipefail
