@@ -1,6 +1,7 @@
 # Sourced by scripts/test.sh: the zip a player downloads, built twice by scripts/package.sh. It holds exactly
-# the four files, its executable carries VERSION's number, its checksums verify, and both runs give the same
-# bytes (the second in another build tree, so no build path may leak into the executable).
+# the four files in one folder named after the version, its executable and both guides carry VERSION's
+# number, its checksums verify, and both runs give the same bytes (the second in another build tree, so no
+# build path may leak into the executable).
 # Uses check/seen and ensure_packages from scripts/lib.sh.
 
 # package_run LOG [VAR=VALUE...]: one run of scripts/package.sh; its output in LOG.out and LOG.err.
@@ -17,10 +18,11 @@ package_same() {
 
 package_checks() {
     ensure_packages python3-pefile
-    local tmp version v status out zip hash facts
+    local tmp version v status out zip hash facts folder f
     tmp=$(mktemp -d)
     version=$(head -n 1 VERSION)
     v=${version//./\\.}
+    folder=talent-overlay-$version
     step "packaging the Windows download twice"
     package_run "$tmp/first" PACKAGE_BUILD_DIR=build/package
     status=$?
@@ -39,8 +41,10 @@ package_checks() {
 
     facts=$(/usr/bin/python3 tests/package/read_package.py "$zip" "$tmp/files" 2>&1)
     package_fact() { grep -E "^($1)" <<<"$facts" || tail -n 3 <<<"$facts"; }
-    check "the zip holds the executable, the two guides and SHA256SUMS, nothing else" \
-        seen "$(package_fact entries:)" '^entries: talent-overlay\.exe\|使用说明\.txt\|README-windows\.txt\|SHA256SUMS$'
+    f="talent-overlay-$v/"
+    check "the zip holds one folder $folder/ with the executable, the two guides and SHA256SUMS, nothing else" \
+        seen "$(package_fact entries:)" \
+        "^entries: ${f}talent-overlay\\.exe\\|${f}使用说明\\.txt\\|${f}README-windows\\.txt\\|${f}SHA256SUMS$"
     check "every entry has the same time and mode, no extra field, no data descriptor; none is damaged" \
         seen "$(package_fact 'forms:|damaged:' | tr '\n' ' ')" \
         '^forms: 1 extra bytes: 0 data descriptors: 0 damaged: none $'
@@ -49,14 +53,17 @@ package_checks() {
         "^version strings: FileVersion=$v ProductVersion=$v OriginalFilename=talent-overlay\\.exe version numbers: file=$v\\.0 product=$v\\.0 $"
     check "the version resource names the program" seen "$(package_fact 'version names:')" \
         '^version names: [^|]+\|[^|]+$'
+    check "both guides name VERSION ($version), as the executable does, with no placeholder left" \
+        seen "$(package_fact 'versions named:')" \
+        "^versions named: executable=$v 使用说明\\.txt=$v README-windows\\.txt=$v placeholders left=0$"
     # Equal counts of line feeds and CRLFs mean no bare line feed.
     check "both guides are UTF-8 with a byte-order mark and CRLF line ends, for Notepad" \
         seen "$(package_fact '使用说明|README-windows' | sed -E 's/lines=([0-9]+) crlf=\1$/crlf-only/' | tr '\n' ' ')" \
         '^使用说明\.txt: bom=yes utf8=yes crlf-only README-windows\.txt: bom=yes utf8=yes crlf-only $'
     check "the packed executable is the one the Wine checks ran (build/win32)" \
-        package_same "$tmp/files/talent-overlay.exe" build/win32/talent-overlay.exe
+        package_same "$tmp/files/$folder/talent-overlay.exe" build/win32/talent-overlay.exe
     check "SHA256SUMS verifies the executable" \
-        seen "$(cd "$tmp/files" && LC_ALL=C sha256sum -c SHA256SUMS 2>&1)" '^talent-overlay\.exe: OK$'
+        seen "$(cd "$tmp/files/$folder" && LC_ALL=C sha256sum -c SHA256SUMS 2>&1)" '^talent-overlay\.exe: OK$'
 
     package_run "$tmp/second" PACKAGE_BUILD_DIR=build/package-again
     status=$?
