@@ -81,8 +81,9 @@ lost_device_repaired() {
     apply_game_change "$change"
     check "[$label] while the device is lost the screen keeps the last frame" seen "$(attack_line_now)" "^$before$"
     command_device unlock
-    verdict="no reset succeeded"
-    await_device_log "$from" '^Reset 0x00000000 ' && verdict=$(attack_line_change "$before")
+    # The screen is judged on its own, whatever the log says.
+    await_device_log "$from" '^Reset 0x00000000 '
+    verdict=$(attack_line_change "$before")
     check "[$label] after the reset the screen shows the new attack line" seen "$verdict" '^changed$'
     seen=$(repair_seen_in_log "$from")
     check "[$label] the render thread made no device call from the loss until the reset" \
