@@ -1,6 +1,7 @@
 # Sourced after tests/wine/wine_tests.sh, whose helpers it uses: a lost Direct3D device and an overlay closed
 # by the user, through the real program under Wine. The loss comes from the d3d9.dll of
 # tests/wine/d3d9_faults.cpp, which sits beside a copy of the program; only these runs prefer it to Wine's.
+# shellcheck disable=SC2154 # exit_code is set by await_exit of wine_tests.sh
 
 FAULTS_PROGRAM=$WIN/device_loss/talent-overlay.exe
 DEVICE_LOG=$WORK/d3d9.log
@@ -141,8 +142,8 @@ wine_checks_device_loss() {
     step "Wine: a lost device that comes back by itself"
     local before from
     before=$(attack_line_now)
-    command_device lock
     from=$(device_log_lines)
+    command_device lock
     await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
     apply_game_change attackDamage=360
     command_device restore
