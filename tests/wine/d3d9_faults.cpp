@@ -1,0 +1,230 @@
+// A d3d9.dll for the Wine checks that loses its device on command, as Windows does behind a locked screen.
+// It loads Wine's own d3d9.dll from the system folder and hands out the real objects. A few methods answer
+// differently through a copied method table set on the object, so every interface pointer the program holds
+// stays the real one and everything else goes straight to Wine.
+//
+// The environment names two files (Windows paths):
+//   D3D9_FAULTS_COMMANDS  a command the test writes whole; taken, and deleted, at the next Present or
+//                         TestCooperativeLevel (the second is where the UI thread looks while the render
+//                         thread keeps off a lost device):
+//                           lock     the device is lost: Present, TestCooperativeLevel and Reset answer
+//                                    D3DERR_DEVICELOST; Present shows nothing
+//                           unlock   TestCooperativeLevel answers D3DERR_DEVICELOST a few times more, then
+//                                    D3DERR_DEVICENOTRESET until a Reset of Wine's own succeeds
+//                           restore  the device comes back without a reset
+//   D3D9_FAULTS_LOG       one line per call of Present, TestCooperativeLevel, Reset, SetRenderState,
+//                         BeginScene and Clear: "CALL RESULT THREAD", RESULT in hex, THREAD "creator" when
+//                         the call ran on the thread that created the device, else "other"; and one line
+//                         "command WORD" when a command is taken.
+// One device per process is assumed: the fault state is the process's.
+#define CINTERFACE
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum class DeviceState { Working, Locked, Unlocked, NotReset };
+
+// How many times TestCooperativeLevel still says "lost" after the unlock, as Windows does for a moment.
+constexpr int LOST_ANSWERS_AFTER_UNLOCK = 3;
+
+SRWLOCK guard = SRWLOCK_INIT;
+DeviceState state = DeviceState::Working;
+int lostAnswersLeft = 0;
+DWORD creatorThread = 0;
+HANDLE logFile = INVALID_HANDLE_VALUE;
+char commandPath[MAX_PATH] = {};
+
+IDirect3D9Vtbl realDirect3d{};
+IDirect3D9Vtbl ourDirect3d{};
+IDirect3DDevice9Vtbl realDevice{};
+IDirect3DDevice9Vtbl ourDevice{};
+
+// Called with the guard held, so lines from both threads never interleave.
+void logLine(const char* text) {
+    if (logFile == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(logFile, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+}
+
+void logCall(const char* call, HRESULT result) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s 0x%08lX %s\n", call, static_cast<unsigned long>(result),
+                  GetCurrentThreadId() == creatorThread ? "creator" : "other");
+    logLine(line);
+}
+
+// Takes a waiting command, if any, and deletes its file so the test knows it was taken. Guard held.
+void takeCommand() {
+    if (commandPath[0] == '\0' || GetFileAttributesA(commandPath) == INVALID_FILE_ATTRIBUTES) return;
+    HANDLE file = CreateFileA(commandPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    char text[32] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    DeleteFileA(commandPath);
+    text[std::strcspn(text, "\r\n ")] = '\0';
+    if (std::strcmp(text, "lock") == 0) {
+        state = DeviceState::Locked;
+    } else if (std::strcmp(text, "unlock") == 0) {
+        if (state == DeviceState::Locked) {
+            state = DeviceState::Unlocked;
+            lostAnswersLeft = LOST_ANSWERS_AFTER_UNLOCK;
+        }
+    } else if (std::strcmp(text, "restore") == 0) {
+        state = DeviceState::Working;
+    } else {
+        std::strcpy(text, "unknown");
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "command %s\n", text);
+    logLine(line);
+}
+
+bool lostOrLocked() {
+    return state == DeviceState::Locked || (state == DeviceState::Unlocked && lostAnswersLeft > 0);
+}
+
+HRESULT STDMETHODCALLTYPE present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                                  HWND window, const RGNDATA* dirty) {
+    AcquireSRWLockExclusive(&guard);
+    takeCommand();
+    const bool working = state == DeviceState::Working;
+    ReleaseSRWLockExclusive(&guard);
+    // A lost device presents nothing: the screen keeps the last frame that was shown.
+    const HRESULT result =
+        working ? realDevice.Present(device, source, dest, window, dirty) : D3DERR_DEVICELOST;
+    AcquireSRWLockExclusive(&guard);
+    logCall("Present", result);
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE testCooperativeLevel(IDirect3DDevice9* device) {
+    AcquireSRWLockExclusive(&guard);
+    takeCommand();
+    HRESULT result = D3DERR_DEVICENOTRESET;
+    if (state == DeviceState::Working) {
+        result = realDevice.TestCooperativeLevel(device);
+    } else if (lostOrLocked()) {
+        if (state == DeviceState::Unlocked) --lostAnswersLeft;
+        result = D3DERR_DEVICELOST;
+    } else {
+        state = DeviceState::NotReset;
+    }
+    logCall("TestCooperativeLevel", result);
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
+    AcquireSRWLockExclusive(&guard);
+    // While the screen is locked a reset cannot succeed; after that Wine's own decides, and it fails while a
+    // default-pool resource is alive, leaving the device to be reset again.
+    HRESULT result = D3DERR_DEVICELOST;
+    if (!lostOrLocked()) {
+        result = realDevice.Reset(device, parameters);
+        state = result == D3D_OK ? DeviceState::Working : DeviceState::NotReset;
+    }
+    logCall("Reset", result);
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE setRenderState(IDirect3DDevice9* device, D3DRENDERSTATETYPE which, DWORD value) {
+    const HRESULT result = realDevice.SetRenderState(device, which, value);
+    char call[48];
+    std::snprintf(call, sizeof call, "SetRenderState(%u)", static_cast<unsigned>(which));
+    AcquireSRWLockExclusive(&guard);
+    logCall(call, result);
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE beginScene(IDirect3DDevice9* device) {
+    const HRESULT result = realDevice.BeginScene(device);
+    AcquireSRWLockExclusive(&guard);
+    logCall("BeginScene", result);
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE clear(IDirect3DDevice9* device, DWORD count, const D3DRECT* rects, DWORD flags,
+                                D3DCOLOR colour, float z, DWORD stencil) {
+    const HRESULT result = realDevice.Clear(device, count, rects, flags, colour, z, stencil);
+    AcquireSRWLockExclusive(&guard);
+    logCall("Clear", result);
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE createDevice(IDirect3D9* direct3d, UINT adapter, D3DDEVTYPE type, HWND focus,
+                                       DWORD flags, D3DPRESENT_PARAMETERS* parameters,
+                                       IDirect3DDevice9** device) {
+    const HRESULT result = realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
+    if (result != D3D_OK || device == nullptr || *device == nullptr) return result;
+    AcquireSRWLockExclusive(&guard);
+    creatorThread = GetCurrentThreadId();
+    realDevice = *(*device)->lpVtbl;
+    ourDevice = realDevice;
+    ourDevice.Present = present;
+    ourDevice.TestCooperativeLevel = testCooperativeLevel;
+    ourDevice.Reset = reset;
+    ourDevice.SetRenderState = setRenderState;
+    ourDevice.BeginScene = beginScene;
+    ourDevice.Clear = clear;
+    (*device)->lpVtbl = &ourDevice;
+    ReleaseSRWLockExclusive(&guard);
+    return result;
+}
+
+using CreateFunction = IDirect3D9*(WINAPI*)(UINT);
+
+CreateFunction wineCreate() {
+    char path[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + sizeof "\\d3d9.dll" > MAX_PATH) return nullptr;
+    std::strcat(path, "\\d3d9.dll");
+    HMODULE wine = LoadLibraryA(path);
+    if (wine == nullptr) return nullptr;
+    return reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(wine, "Direct3DCreate9")));
+}
+
+// False when the variable is missing or longer than the buffer.
+bool environmentPath(const char* name, char (&path)[MAX_PATH]) {
+    const DWORD length = GetEnvironmentVariableA(name, path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return true;
+    path[0] = '\0';
+    return false;
+}
+
+void openFiles() {
+    char logPath[MAX_PATH];
+    if (environmentPath("D3D9_FAULTS_LOG", logPath))
+        logFile = CreateFileA(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    environmentPath("D3D9_FAULTS_COMMANDS", commandPath);
+}
+
+} // namespace
+
+extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT version) {
+    static const CreateFunction create = wineCreate();
+    if (create == nullptr) return nullptr;
+    IDirect3D9* direct3d = create(version);
+    if (direct3d == nullptr) return nullptr;
+    AcquireSRWLockExclusive(&guard);
+    if (logFile == INVALID_HANDLE_VALUE) openFiles();
+    realDirect3d = *direct3d->lpVtbl;
+    ourDirect3d = realDirect3d;
+    ourDirect3d.CreateDevice = createDevice;
+    direct3d->lpVtbl = &ourDirect3d;
+    ReleaseSRWLockExclusive(&guard);
+    return direct3d;
+}

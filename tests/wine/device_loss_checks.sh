@@ -1,0 +1,167 @@
+# Sourced after tests/wine/wine_tests.sh, whose helpers it uses: a lost Direct3D device and an overlay closed
+# by the user, through the real program under Wine. The loss comes from the d3d9.dll of
+# tests/wine/d3d9_faults.cpp, which sits beside a copy of the program; only these runs prefer it to Wine's.
+# shellcheck disable=SC2154 # exit_code is set by await_exit of wine_tests.sh
+
+FAULTS_PROGRAM=$WIN/device_loss/talent-overlay.exe
+DEVICE_LOG=$WORK/d3d9.log
+DEVICE_COMMAND=$WORK/d3d9.command
+D3DERR_DEVICELOST=0x88760868
+
+start_program_with_faults() {
+    rm -f "$DEVICE_LOG" "$DEVICE_COMMAND"
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d9=n,b" D3D9_FAULTS_LOG=$(winpath "$DEVICE_LOG") \
+        D3D9_FAULTS_COMMANDS=$(winpath "$DEVICE_COMMAND") wine "$FAULTS_PROGRAM" >"$WORK/program.log" 2>&1 &
+    program_pid=$!
+    drive wait "$MAIN_TITLE" 40000 >/dev/null
+}
+
+device_log_lines() { wc -l <"$DEVICE_LOG"; }
+
+# Hands the device a command and waits until it is taken, at its next Present or TestCooperativeLevel.
+# The bound only guards against a hang.
+command_device() {
+    printf '%s\n' "$1" >"$DEVICE_COMMAND.tmp"
+    mv "$DEVICE_COMMAND.tmp" "$DEVICE_COMMAND"
+    timeout 120 bash -c "while [[ -e '$DEVICE_COMMAND' ]]; do sleep 0.1; done"
+}
+
+# Waits until a line of the device log after line $1 matches $2. The UI thread asks about a lost device
+# about four times a second; the bound only guards against a hang.
+await_device_log() {
+    timeout 120 bash -c "until tail -n +$(($1 + 1)) '$DEVICE_LOG' | grep -qE '$2'; do sleep 0.2; done"
+}
+
+# The attack line on screen once it differs from $1 as a whole frame; "the line stayed as it was" when it
+# never does. A frame or two usually; the bound only guards against a hang.
+attack_line_change() {
+    local before=$1 after=$1 deadline=$((SECONDS + 120))
+    while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
+        import -window root "$WORK/attack-line.png"
+        after=$(band_hash "$WORK/attack-line.png")
+    done
+    if [[ $after == "$before" || $after == torn ]]; then echo "the line stayed as it was"; else echo changed; fi
+}
+
+# What the device log after line $1 shows about the first loss there and its repair, one "name value" a line:
+#   render   device calls on the render thread between its lost Present and the first reset that succeeded
+#            ("no reset" when none did)
+#   repair   "OFF off the creating thread, N resets": TestCooperativeLevel and Reset calls made elsewhere
+#            than on the creating thread, and the resets that succeeded
+#   states   which of the render states 7, 137 and 22 the render thread set after that reset and before its
+#            next Clear
+repair_seen_in_log() {
+    tail -n +$(($1 + 1)) "$DEVICE_LOG" | awk -v lost="$D3DERR_DEVICELOST" '
+        ($1 == "TestCooperativeLevel" || $1 == "Reset") && $3 != "creator" { off++ }
+        $1 == "Reset" && $2 == "0x00000000" { resets++ }
+        phase == 0 { if ($1 == "Present" && $2 == lost && $3 == "other") phase = 1; next }
+        phase == 1 {
+            if ($3 == "other") render++
+            if ($1 == "Reset" && $2 == "0x00000000") phase = 2
+            next
+        }
+        phase == 2 && $3 == "other" {
+            if ($1 == "Clear") phase = 3
+            else if (match($1, /^SetRenderState\(/)) set[substr($1, 16, length($1) - 16)] = 1
+        }
+        END {
+            print "render", (phase >= 2 ? render + 0 : "no reset")
+            printf "repair %d off the creating thread, %d resets\n", off, resets
+            print "states", (set[7] ? "7" : "-"), (set[137] ? "137" : "-"), (set[22] ? "22" : "-")
+        }'
+}
+
+# Locks the screen, changes the game value while the device is lost, unlocks, and checks the repair.
+lost_device_repaired() {
+    local label=$1 change=$2 before from verdict seen
+    before=$(attack_line_now)
+    from=$(device_log_lines)
+    command_device lock
+    # The UI thread has been told of the loss and found the device still lost.
+    await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
+    apply_game_change "$change"
+    check "[$label] while the device is lost the screen keeps the last frame" seen "$(attack_line_now)" "^$before$"
+    command_device unlock
+    # The screen is judged on its own, whatever the log says.
+    await_device_log "$from" '^Reset 0x00000000 '
+    verdict=$(attack_line_change "$before")
+    check "[$label] after the reset the screen shows the new attack line" seen "$verdict" '^changed$'
+    seen=$(repair_seen_in_log "$from")
+    check "[$label] the render thread made no device call from the loss until the reset" \
+        seen "$(field render "$seen")" '^0$'
+    check "[$label] TestCooperativeLevel and Reset ran only on the creating thread" \
+        seen "$(field repair "$seen")" '^0 off the creating thread, [1-9][0-9]* resets$'
+    check "[$label] the three render states were set again after the reset" \
+        seen "$(field states "$seen")" '^7 137 22$'
+}
+
+# The user closes the overlay; the program goes on without it and ends as always, by $1: "close" the main
+# window, or "game" exiting.
+overlay_closed_by_user() {
+    local ending=$1
+    step "Wine: the overlay closed by the user, then the $ending ends the program"
+    start_game gamesim/scenarios/midgame.txt
+    start_program
+    attach_with_talent "砍倒"
+    await_panel "$WORK/overlay-before-close.png"
+    drive close VORUZA >/dev/null
+    check "[$ending] WM_CLOSE takes the overlay away" seen "$(drive gone VORUZA 30000 && echo gone)" '^gone$'
+    check "[$ending] the main window still answers" \
+        seen "$(drive flush "$MAIN_TITLE" 30000 && drive state "$MAIN_TITLE" "砍倒")" '^enabled=1 checked=1$'
+    check "[$ending] the program keeps running" seen "$(kill -0 "$program_pid" 2>/dev/null && echo running)" \
+        '^running$'
+    drive click "$MAIN_TITLE" "初始化" >/dev/null
+    # An attach would have made its overlay, or its box, before the click's handling ends.
+    drive flush "$MAIN_TITLE" 30000 >/dev/null
+    check "[$ending] a second 初始化 does nothing" \
+        seen "$(drive gone VORUZA 0 && drive gone "提示" 0 && drive state "$MAIN_TITLE" "致命一击")" \
+        '^enabled=0 checked=0$'
+    if [[ $ending == close ]]; then
+        drive close "$MAIN_TITLE" >/dev/null
+    else
+        tell_game exit
+    fi
+    await_exit "$program_pid" 60
+    check "[$ending] the program then exits with 0" seen "$exit_code" '^0$'
+    program_pid=""
+    stop_started
+}
+
+wine_checks_device_loss() {
+    step "Wine: a lost device, repaired, through the real program and a d3d9 that loses it"
+    start_game gamesim/scenarios/midgame.txt
+    start_program_with_faults
+    attach_with_talent "砍倒"
+    await_panel "$WORK/overlay-faults.png"
+    check "the program draws the panel through the fault-injecting d3d9" \
+        seen "$(panel_colours "$WORK/overlay-faults.png") $(grep -c '^Present 0x00000000 other$' "$DEVICE_LOG")" \
+        '^green blue red spring [1-9][0-9]*$'
+    lost_device_repaired "first loss" attackDamage=420
+    lost_device_repaired "second loss" attackDamage=300
+
+    step "Wine: a lost device that comes back by itself"
+    local before from
+    before=$(attack_line_now)
+    from=$(device_log_lines)
+    command_device lock
+    await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
+    apply_game_change attackDamage=360
+    command_device restore
+    check "the device back without a reset draws the new attack line" seen "$(attack_line_change "$before")" \
+        '^changed$'
+    check "no Reset when the device comes back by itself" \
+        seen "$(tail -n +"$((from + 1))" "$DEVICE_LOG" | grep -c '^Reset ')" '^0$'
+
+    step "Wine: the game exits while the device is lost"
+    from=$(device_log_lines)
+    command_device lock
+    await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
+    tell_game exit
+    await_exit "$program_pid" 60
+    check "the game exiting while the device is lost ends the program with 0" seen "$exit_code" '^0$'
+    program_pid=""
+    stop_started
+
+    overlay_closed_by_user close
+    overlay_closed_by_user game
+}
