@@ -438,7 +438,7 @@ wine_checks_binding() {
 
 # Lines "WHEN nextHandle=H private=P pagefile=B workingSet=W allocations=A allocatedBytes=Y" of
 # refresh_bench soak.
-usage_field() { sed -n "s/^$1 .*[ ]$2=\([0-9-]*\).*/\1/p" <<<"$3"; }
+usage_field() { sed -n "s/^$1 .*$2=\([0-9-]*\).*/\1/p" <<<"$3"; }
 
 wine_checks_soak() {
     step "Wine: a short soak of the real binding"
