@@ -19,7 +19,9 @@
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/text_panel.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fstream>
 #include <sstream>
 
@@ -125,12 +127,13 @@ int main(int argc, char** argv) {
     }
     if (command == "refresh") {
         refreshAndPrint();
-        // The day line as the program composes it, between two readings of the local time: a second may
-        // turn in between, so the line is right when it fits either.
-        win::SYSTEMTIME before{}, after{};
-        win::GetLocalTime(&before);
+        // The day line as the program composes it, between two readings of the local time taken straight
+        // from Windows, not through the program's binding: a second may turn in between, so the line is
+        // right when it fits either.
+        SYSTEMTIME before{}, after{};
+        ::GetLocalTime(&before);
         composeDayLine();
-        win::GetLocalTime(&after);
+        ::GetLocalTime(&after);
         printText("dayLine", gameValues.dayLine);
         std::printf("timeBefore %d %d %d\n", before.wHour, before.wMinute, before.wSecond);
         std::printf("timeAfter %d %d %d\n", after.wHour, after.wMinute, after.wSecond);
