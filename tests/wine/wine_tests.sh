@@ -368,7 +368,9 @@ wine_checks_binding() {
     start_game gamesim/scenarios/midgame.txt
     local ready second_pid out
     ready=$(cat "$WORK/ready")
-    # A second game with the same image name: the lookup takes the first in snapshot order.
+    # A second game with the same image name: the lookup takes the first in snapshot order. The ready
+    # file of an earlier run would make the wait below end before this game is up.
+    rm -f "$WORK/ready2"
     wine "$GAME" --window 300,300,640,480 --scenario "$(winpath gamesim/scenarios/no_target.txt)" \
         --ready "$(winpath "$WORK/ready2")" >/dev/null 2>&1 &
     second_pid=$!
