@@ -146,7 +146,7 @@ wine_checks_without_game() {
     import -window root "$WORK/no-game-box.png"
     check "the box 提示 is drawn on screen in its rectangle" \
         seen "$(drawn_over "$WORK/no-game-box.png" "$(drive rect "提示")" "$WORK/main-window.png")" \
-        '^lit=([5-9][0-9]|100)% changed$'
+        '^lit=([89][0-9]|100)% changed$'
     drive ok "提示" >/dev/null
     check "the box closes with OK" seen "$(drive gone "提示" 10000 && echo closed)" '^closed$'
     check "radio boxes stay enabled" \
