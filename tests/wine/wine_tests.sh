@@ -114,6 +114,23 @@ drawn_over() {
     echo "lit=$lit% $changed"
 }
 
+# Screenshots into FILE until what COMMAND... prints of it (the file goes last) matches REGEX, at most 50
+# (a window shows within a few shots; the bound only guards against a hang). Prints what the last shot gave.
+shoot_until() {
+    local file=$1 regex=$2 seen_now=""
+    shift 2
+    for _ in $(seq 50); do
+        import -window root "$file"
+        seen_now=$("$@" "$file")
+        [[ $seen_now =~ $regex ]] && break
+        sleep 0.2
+    done
+    echo "$seen_now"
+}
+
+# drawn_over with the screenshot last, for shoot_until.
+drawn_in() { drawn_over "$3" "$1" "$2"; }
+
 wine_checks_without_game() {
     step "Wine: the figures of the Windows build against the native ones"
     timeout 120 wine "$WIN/figures_table.exe" | tr -d '\r' >"$WORK/figures_win32.txt"
@@ -129,9 +146,9 @@ wine_checks_without_game() {
     rect=$(drive rect "$MAIN_TITLE")
     check "main window 141 x 253, centred on 1280 x 1024" seen "$rect" '^569 385 710 638$'
     check "main window shown" seen "$(drive visible "$MAIN_TITLE")" '^visible=1$'
-    import -window root "$WORK/main-window.png"
+    local drawn='^lit=(9[0-9]|100)% changed$'
     check "the main window is drawn on screen in its rectangle" \
-        seen "$(drawn_over "$WORK/main-window.png" "$rect" "$WORK/empty-screen.png")" '^lit=(9[0-9]|100)% changed$'
+        seen "$(shoot_until "$WORK/main-window.png" "$drawn" drawn_in "$rect" "$WORK/empty-screen.png")" "$drawn"
     check "group box in place" seen "$(drive place "$MAIN_TITLE" "天赋选择")" '^0 0 136 88$'
     check "radio 砍倒 in place" seen "$(drive place "$MAIN_TITLE" "砍倒")" '^8 12 96 24$'
     check "radio 致命一击 in place" seen "$(drive place "$MAIN_TITLE" "致命一击")" '^8 32 72 32$'
@@ -143,10 +160,10 @@ wine_checks_without_game() {
     drive click "$MAIN_TITLE" "初始化" >/dev/null
     check "the box 提示 appears" seen "$(drive wait "提示" 20000)" '^[0-9A-Fa-f]+$'
     check "it says 请在泉水内启动！" seen "$(drive state "提示" "请在泉水内启动！")" '^enabled='
-    import -window root "$WORK/no-game-box.png"
+    drawn='^lit=([89][0-9]|100)% changed$'
     check "the box 提示 is drawn on screen in its rectangle" \
-        seen "$(drawn_over "$WORK/no-game-box.png" "$(drive rect "提示")" "$WORK/main-window.png")" \
-        '^lit=([89][0-9]|100)% changed$'
+        seen "$(shoot_until "$WORK/no-game-box.png" "$drawn" drawn_in "$(drive rect "提示")" "$WORK/main-window.png")" \
+        "$drawn"
     drive ok "提示" >/dev/null
     check "the box closes with OK" seen "$(drive gone "提示" 10000 && echo closed)" '^closed$'
     check "radio boxes stay enabled" \
@@ -299,9 +316,8 @@ wine_checks_with_game() {
             await_exit "$program_pid" 30
             check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
             # The game's own window lies under the lower lines' place; the upper three are the overlay's alone.
-            import -window root "$WORK/overlay-closed.png"
             check "after the close no panel line is left on screen" \
-                seen "$(panel_colours "$WORK/overlay-closed.png")" '^- - - '
+                seen "$(shoot_until "$WORK/overlay-closed.png" '^- - - ' panel_colours)" '^- - - '
             ;;
         *)
             check "[$talent] a real click on the overlay over the game reaches the game once" \
