@@ -126,4 +126,8 @@ void advanceClock() {
     storeFloat(roots.clock, static_cast<float>(clockStart + elapsed));
 }
 
+float clockValue() {
+    return *reinterpret_cast<volatile float*>(static_cast<uintptr_t>(roots.clock));
+}
+
 } // namespace gamesim

@@ -22,8 +22,10 @@ const GameRoots& gameRoots();
 // target that is still being filled in.
 void writeScenario(const Scenario& scenario);
 
-// The clock float runs in real time from `seconds`; advanceClock brings it up to now.
+// The clock float runs in real time from `seconds`; advanceClock brings it up to now. clockValue is what
+// the game's memory holds.
 void restartClock(float seconds);
 void advanceClock();
+float clockValue();
 
 } // namespace gamesim

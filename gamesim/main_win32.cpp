@@ -102,9 +102,14 @@ void pollControl(HWND window) {
     const gamesim::TextRequests requests = gamesim::applyScenarioText(text, next);
     warnSkipped(requests, options.controlPath);
     if (requests.exitCode) ExitProcess(static_cast<UINT>(*requests.exitCode));
+    // A clock set anew starts from its value; a clock let go again runs on from where it stood.
+    const bool clockLetGo = scenario.clockStill && !next.clockStill;
     scenario = next;
     gamesim::writeScenario(scenario);
-    if (requests.clockGiven) gamesim::restartClock(scenario.clockSeconds);
+    if (requests.clockGiven)
+        gamesim::restartClock(scenario.clockSeconds);
+    else if (clockLetGo)
+        gamesim::restartClock(gamesim::clockValue());
     // Tells a waiting test that the new values are in memory, and when: the tick count is the clock of
     // Wine's timestamped trace, so a benchmark can set it against the overlay's presented frames. Written
     // whole under another name first, like the ready file.
@@ -144,9 +149,9 @@ void writeReadyFile(HWND window);
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
-        if (wParam == clockTimer)
-            gamesim::advanceClock();
-        else if (wParam == controlTimer)
+        if (wParam == clockTimer) {
+            if (!scenario.clockStill) gamesim::advanceClock();
+        } else if (wParam == controlTimer)
             pollControl(window);
         return 0;
     case WM_PAINT:

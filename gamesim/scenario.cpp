@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 namespace gamesim {
 namespace {
@@ -61,9 +62,11 @@ bool applyLine(std::string_view line, Scenario& scenario, TextRequests& requests
         if (code) requests.exitCode = *code;
         return code.has_value();
     }
-    if (key == "target") {
+    for (const auto& [name, field] :
+         {std::pair{"target", &Scenario::targetPresent}, std::pair{"clockStill", &Scenario::clockStill}}) {
+        if (key != name) continue;
         if (value != "1" && value != "0") return false;
-        scenario.targetPresent = value == "1";
+        scenario.*field = value == "1";
         return true;
     }
     for (const FloatKey& k : floatKeys) {

@@ -17,7 +17,8 @@ struct Scenario {
     float targetHealth = 800, targetMaxHealth = 1500;
     float marker = 0.5f;
     bool targetPresent = true;
-    float clockSeconds = 0; // where the clock starts; the game advances it from there
+    float clockSeconds = 0;  // where the clock starts; the game advances it from there
+    bool clockStill = false; // the clock holds its value, so a test can compare clock texts at any pace
 };
 
 // What a text asks for beyond new values.
@@ -28,9 +29,9 @@ struct TextRequests {
 };
 
 // Applies the `key=value` lines of `text` onto `scenario`, later lines winning. Values are decimal floats
-// (nan and inf included, so odd memory can be staged), `target` is 1 or 0. Blank lines and `#` comments are
-// allowed; any other line that cannot be read (no `=`, unknown key, a value that does not parse whole)
-// changes nothing and is listed in skippedLines.
+// (nan and inf included, so odd memory can be staged), `target` and `clockStill` are 1 or 0. Blank lines
+// and `#` comments are allowed; any other line that cannot be read (no `=`, unknown key, a value that does
+// not parse whole) changes nothing and is listed in skippedLines.
 TextRequests applyScenarioText(std::string_view text, Scenario& scenario);
 
 } // namespace gamesim

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Many refreshes of the real binding against the simulated game under Wine, watching the process's handles
-# and private memory: prints them after a warm-up, every tenth of the run and at the end.
+# Many refreshes of the real binding against the simulated game under Wine, watching the process's handles,
+# private memory and live allocations: prints them after a warm-up, every tenth of the run and at the end.
 #
 #   scripts/soak.sh [refreshes]       (default 100000; about 25 ms a refresh under emulation)
 set -uo pipefail

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/attach.h"
+#include "app/refresh_cycle.h"
+#include "figures/game_values.h"
+#include "tests/test_support.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +52,7 @@ std::vector<std::string> differences(const Scenario& a, const Scenario& b) {
         if (std::bit_cast<uint32_t>(a.*f.field) != std::bit_cast<uint32_t>(b.*f.field))
             names.push_back(f.key);
     if (a.targetPresent != b.targetPresent) names.push_back("target");
+    if (a.clockStill != b.clockStill) names.push_back("clockStill");
     return names;
 }
 
@@ -74,13 +80,22 @@ TEST(GamesimScenario, EachKeySetsItsOwnFieldAndNoOther) {
     }
 }
 
-TEST(GamesimScenario, TargetTakesOneOrZero) {
-    Scenario s;
-    applyScenarioText("target=0", s);
-    EXPECT_FALSE(s.targetPresent);
-    EXPECT_EQ(differences(s, Scenario{}), std::vector<std::string>{"target"});
-    applyScenarioText("target=1", s);
-    EXPECT_TRUE(s.targetPresent);
+TEST(GamesimScenario, SwitchesTakeOneOrZero) {
+    const struct {
+        const char* key;
+        bool Scenario::*field;
+    } switches[] = {{"target", &Scenario::targetPresent}, {"clockStill", &Scenario::clockStill}};
+    for (const auto& w : switches) {
+        SCOPED_TRACE(w.key);
+        Scenario s;
+        const bool start = s.*w.field;
+        applyScenarioText(std::string(w.key) + (start ? "=0" : "=1"), s);
+        EXPECT_EQ(s.*w.field, !start);
+        EXPECT_EQ(differences(s, Scenario{}), std::vector<std::string>{w.key});
+        const TextRequests requests = applyScenarioText(std::string(w.key) + (start ? "=1" : "=0"), s);
+        EXPECT_EQ(s.*w.field, start);
+        EXPECT_FALSE(requests.clockGiven);
+    }
 }
 
 TEST(GamesimScenario, ReadsDecimalFloatsInTheirUsualForms) {
@@ -111,29 +126,11 @@ TEST(GamesimScenario, StagesNonFiniteValues) {
 
 TEST(GamesimScenario, UnreadableLinesAreSkippedAndChangeNothing) {
     const char* lines[] = {
-        "attackDamage=",
-        "attackDamage=12abc",
-        "attackDamage=1,5",
-        "attackDamage=+5",
-        "attackDamage 12",
-        "attackDamage",
-        "AttackDamage=12",
-        "attack Damage=12",
-        "speed=3",
-        "=5",
-        "attackDamage=1e40",
-        "attackDamage=0x10",
-        "target=2",
-        "target=yes",
-        "target=",
-        "target=1.0",
-        "clock=soon",
-        "exit=abc",
-        "exit=1.5",
-        "exit now",
-        "exit=99999999999",
-        "exit=",
-        "EXIT",
+        "attackDamage=",     "attackDamage=12abc", "attackDamage=1,5", "attackDamage=+5", "attackDamage 12",
+        "attackDamage",      "AttackDamage=12",    "attack Damage=12", "speed=3",         "=5",
+        "attackDamage=1e40", "attackDamage=0x10",  "target=2",         "target=yes",      "target=",
+        "target=1.0",        "clockStill=true",    "clockStill=",      "clock=soon",      "exit=abc",
+        "exit=1.5",          "exit now",           "exit=99999999999", "exit=",           "EXIT",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
@@ -206,6 +203,24 @@ TEST(GamesimScenario, MidgameTargetIsInTheClassWhereBothTalentsAct) {
     EXPECT_LE(s.targetMaxHealth, 5000.0f);
     EXPECT_NE(s.marker, 0.833f);
     EXPECT_LT(s.targetHealth, s.targetMaxHealth);
+}
+
+// The Wine checks tell the default talent by its attack line over this sample, which only it can raise.
+using GamesimSample = ProgramTest;
+
+TEST_F(GamesimSample, MidgameHitIsRaisedByTheMaxHealthTalentAlone) {
+    Scenario s;
+    applyScenarioText(fileText("midgame.txt"), s);
+    installGame(gameScenarioOf(s));
+    locateGame();
+    const auto hitWith = [](TalentChoice talent) {
+        refreshWithoutDrawing(talent);
+        return gameValues.hitDamage;
+    };
+    const int32_t plain = hitWith(TalentChoice::NoTalent);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(hitWith(TalentChoice::MaxHealthBonus), plain);
+    EXPECT_EQ(hitWith(TalentChoice::LowHealthBonus), plain);
 }
 
 TEST(GamesimScenario, NoTargetSampleClearsTheTarget) {

@@ -63,6 +63,17 @@ void queueQuit() {
     fake::os().messageQueue.push_back(quit);
 }
 
+GameScenario gameScenarioOf(const gamesim::Scenario& s) {
+    GameScenario g;
+    g.attackDamage = s.attackDamage, g.critChance = s.critChance, g.lifeSteal = s.lifeSteal;
+    g.armourPenFlat = s.armourPenFlat, g.armourPenPercent = s.armourPenPercent;
+    g.ownMaxHealth = s.ownMaxHealth;
+    g.targetArmour = s.targetArmour, g.targetStatAt10 = s.targetStat10, g.targetStatAt20 = s.targetStat20;
+    g.targetStatAt28 = s.targetStat28, g.targetHealth = s.targetHealth, g.targetMaxHealth = s.targetMaxHealth;
+    g.marker = s.marker, g.targetPresent = s.targetPresent, g.clockSeconds = s.clockSeconds;
+    return g;
+}
+
 void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
     fake::Os& os = fake::os();
     fake::Process& game = os.addProcess(pid, "League of Legends.exe");

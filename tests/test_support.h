@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "gamesim/scenario.h"
 #include "tests/fake/fake_windows.h"
 
 // Every statistic as the game stores it (a float), plus the marker, the clock and whether a target exists.
@@ -22,6 +23,9 @@ struct GameScenario {
 
 inline constexpr win::DWORD gamePid = 1234;
 inline constexpr uint32_t gameBase = 0x00400000;
+
+// The same values as the simulated game's scenario text gives them.
+GameScenario gameScenarioOf(const gamesim::Scenario& s);
 
 // Adds the game process (image and module "League of Legends.exe" at `base`), its window, and the objects.
 void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DWORD pid = gamePid);

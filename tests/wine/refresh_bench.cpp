@@ -4,8 +4,9 @@
 //                           operating-system calls a refresh has to make, interleaved in small blocks;
 //                           prints the median cost of each and the median and quartiles of the per-pair
 //                           ratios
-//   refresh_bench soak N    N refreshes; prints the process's handle count and private memory after a
-//                           warm-up and at the end
+//   refresh_bench soak N    N refreshes; prints the process's handle count, private memory and the live
+//                           allocations of this program after a warm-up, every tenth of the run and at the
+//                           end
 #include "platform/windows_api.h"
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,44 @@
 #include "gameaccess/process_lookup.h"
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/text_panel.h"
+
+namespace {
+
+// Every allocation the program's code makes goes through operator new (its texts are std::string), so
+// counting here sees a leak of a single allocation, which private memory, moving in whole pages, cannot.
+long liveAllocations = 0;
+long long liveBytes = 0;
+constexpr size_t sizeHeader = 16; // keeps the alignment that malloc gives
+
+} // namespace
+
+void* operator new(size_t size) {
+    void* block = std::malloc(size + sizeHeader);
+    if (block == nullptr) throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    ++liveAllocations;
+    liveBytes += static_cast<long long>(size);
+    return static_cast<char*>(block) + sizeHeader;
+}
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    void* block = static_cast<char*>(p) - sizeHeader;
+    --liveAllocations;
+    liveBytes -= static_cast<long long>(*static_cast<size_t*>(block));
+    std::free(block);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -158,19 +198,22 @@ int runBench(int rounds) {
 }
 
 // Wine reports no handle count, so a fresh handle's value stands in: handles are given out lowest free
-// first, so a leak shows as a growing value. Memory is the committed private bytes and the working set.
+// first, so a leak shows as a growing value. Memory is the committed private bytes and the working set, and
+// the allocations counted above that are still live.
 void printUsage(const char* when) {
+    const long allocations = liveAllocations;
+    const long long bytes = liveBytes;
     HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(probe);
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
                          sizeof memory);
-    std::printf("%s nextHandle=%lu private=%lu pagefile=%lu workingSet=%lu\n", when,
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(probe)),
-                static_cast<unsigned long>(memory.PrivateUsage),
-                static_cast<unsigned long>(memory.PagefileUsage),
-                static_cast<unsigned long>(memory.WorkingSetSize));
+    std::printf(
+        "%s nextHandle=%lu private=%lu pagefile=%lu workingSet=%lu allocations=%ld allocatedBytes=%lld\n",
+        when, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(probe)),
+        static_cast<unsigned long>(memory.PrivateUsage), static_cast<unsigned long>(memory.PagefileUsage),
+        static_cast<unsigned long>(memory.WorkingSetSize), allocations, bytes);
     std::fflush(stdout); // a long soak shows its progress as it goes
 }
 

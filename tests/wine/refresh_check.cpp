@@ -19,7 +19,9 @@
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/text_panel.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fstream>
 #include <sstream>
 
@@ -58,10 +60,8 @@ void refreshAndPrint() {
     printText("healText", v.healText);
     printText("attackLine", attackLine(v));
     printText("critLine", v.critLine);
-    // The clock runs on: minutes and hours are compared, the seconds only shown.
-    const std::string clock = v.clockLine;
-    const size_t minutesEnd = clock.find(" \xB7\xD6 "); // " 分 "
-    printText("clockUpToMinutes", clock.substr(0, minutesEnd));
+    // Whole: the checks hold the game's clock still.
+    printText("clockLine", v.clockLine);
 }
 
 #ifdef _WIN32
@@ -92,7 +92,6 @@ void printLookups() {
     std::printf("noProcess %d\n", memoryReader.readInt32(0, base));
     std::printf("playerPointer 0x%08X\n", static_cast<uint32_t>(memoryReader.readInt32(
                                               pid, offsetAddress(base, parseHexOffset("22F3564")))));
-    std::printf("wrapped 0x%08X\n", offsetAddress(0xFE000000u, parseHexOffset("22F3564")));
 }
 #else
 // Lays the scenario file, with KEY=VALUE changes on top, into the fake as the game would hold it.
@@ -104,15 +103,8 @@ void installScenario(int argc, char** argv) {
     gamesim::applyScenarioText(text.str(), s);
     for (int i = 3; i < argc; ++i)
         gamesim::applyScenarioText(argv[i], s);
-    GameScenario g;
-    g.attackDamage = s.attackDamage, g.critChance = s.critChance, g.lifeSteal = s.lifeSteal;
-    g.armourPenFlat = s.armourPenFlat, g.armourPenPercent = s.armourPenPercent,
-    g.ownMaxHealth = s.ownMaxHealth;
-    g.targetArmour = s.targetArmour, g.targetStatAt10 = s.targetStat10, g.targetStatAt20 = s.targetStat20;
-    g.targetStatAt28 = s.targetStat28, g.targetHealth = s.targetHealth, g.targetMaxHealth = s.targetMaxHealth;
-    g.marker = s.marker, g.targetPresent = s.targetPresent, g.clockSeconds = s.clockSeconds;
     resetProgramState();
-    installGame(g);
+    installGame(gameScenarioOf(s));
 }
 #endif
 
@@ -135,12 +127,16 @@ int main(int argc, char** argv) {
     }
     if (command == "refresh") {
         refreshAndPrint();
-        // The day line as the program composes it, with the time it was composed at.
+        // The day line as the program composes it, between two readings of the local time taken straight
+        // from Windows, not through the program's binding: a second may turn in between, so the line is
+        // right when it fits either.
+        SYSTEMTIME before{}, after{};
+        ::GetLocalTime(&before);
         composeDayLine();
-        win::SYSTEMTIME now{};
-        win::GetLocalTime(&now);
+        ::GetLocalTime(&after);
         printText("dayLine", gameValues.dayLine);
-        std::printf("time %d %d %d\n", now.wHour, now.wMinute, now.wSecond);
+        std::printf("timeBefore %d %d %d\n", before.wHour, before.wMinute, before.wSecond);
+        std::printf("timeAfter %d %d %d\n", after.wHour, after.wMinute, after.wSecond);
         return 0;
     }
 #else

@@ -9,7 +9,10 @@
 //   window_driver visible TITLE                    prints "visible=V": 1 when the window is shown
 //   window_driver state TITLE CAPTION              prints "enabled=E checked=C" of a control
 //   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's
-//   client area window_driver click TITLE CAPTION              clicks a control (button or radio box)
+//                                                  client area
+//   window_driver click TITLE CAPTION              clicks a control (button or radio box)
+//   window_driver move TITLE X Y                   moves the window; its size and z-order stay (the move is
+//                                                  sent, so it has happened when this returns)
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
 //   window_driver ok TITLE                         presses OK in a message box
@@ -118,6 +121,10 @@ int main(int argc, char** argv) {
         }
         SendMessageA(button, BM_SETSTATE, FALSE, 0);
         return 0;
+    }
+    if (std::strcmp(command, "move") == 0 && argc > 4) {
+        const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+        return SetWindowPos(window, nullptr, std::atoi(argv[3]), std::atoi(argv[4]), 0, 0, flags) ? 0 : 1;
     }
     if (std::strcmp(command, "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
     if (std::strcmp(command, "ok") == 0) return PostMessageA(window, WM_COMMAND, IDOK, 0) ? 0 : 1;

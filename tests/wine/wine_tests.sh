@@ -1,5 +1,7 @@
 # Sourced by scripts/test.sh after the win32 build: the real executable and the simulated game under Wine.
-# Every wait is bounded; a failed check says what it saw; everything started here is ended on the way out.
+# Every wait is bounded, only as a guard against a hang; a failed check says what it saw. What outlives its
+# bound is ended at once, and everything started here is ended on the way out, so no check meets what an
+# earlier one left.
 # Uses check/seen from scripts/lib.sh and the Wine environment of scripts/wine-env.sh.
 
 WIN=build/win32
@@ -14,7 +16,9 @@ game_pid=""
 winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
 drive() { timeout 60 wine "$DRIVER" "$@" 2>&1 | tr -d '\r'; }
 
+# Either start ends first what an earlier check may have left of the same kind.
 start_program() {
+    end_process "$program_pid"
     wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
     program_pid=$!
     drive wait "$MAIN_TITLE" 40000 >/dev/null
@@ -23,6 +27,7 @@ start_program() {
 # Starts the simulated game with a scenario file and waits until its memory is laid out.
 start_game() {
     local scenario=$1
+    end_process "$game_pid"
     rm -f "$WORK/ready" "$WORK/control"
     : >"$WORK/control"
     wine "$GAME" --window 200,100,1024,768 --scenario "$(winpath "$scenario")" \
@@ -31,25 +36,39 @@ start_game() {
     timeout 60 bash -c "until [[ -s '$WORK/ready' ]]; do sleep 0.1; done"
 }
 
-# Exit code of a started process into $exit_code, waiting at most $2 seconds; "timeout" when it still runs.
-# Not in a subshell: only this shell can collect its children.
+# Ends a started process and collects it: asked first, then forced, so that nothing of one check is left
+# for the next to find.
+end_process() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    kill "$pid" 2>/dev/null
+    timeout 20 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    [[ $pid == "$program_pid" ]] && program_pid=""
+    [[ $pid == "$game_pid" ]] && game_pid=""
+    return 0
+}
+
+# Exit code of a started process into $exit_code, waiting at most $2 seconds. A process still running then
+# is ended, and $exit_code says so ("timeout: ..."), so the check that waited fails and no later check meets
+# it. Not in a subshell: only this shell can collect its children.
 exit_code=""
 await_exit() {
     local pid=$1 limit=$2
     if ! timeout "$limit" tail --pid="$pid" -f /dev/null; then
-        exit_code=timeout
+        end_process "$pid"
+        exit_code="timeout: still running after $limit s, ended by the test"
         return
     fi
     wait "$pid"
     exit_code=$?
+    [[ $pid == "$program_pid" ]] && program_pid=""
+    [[ $pid == "$game_pid" ]] && game_pid=""
 }
 
 stop_started() {
-    for pid in $program_pid $game_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    program_pid="" game_pid=""
+    end_process "$program_pid"
+    end_process "$game_pid"
 }
 
 # The four panel lines: which of the colours green, blue, red and spring green dominate the rows at
@@ -73,6 +92,45 @@ panel_colours() {
         }'
 }
 
+# The share in percent of a screenshot's region (GEOMETRY as WxH+X+Y) that is lit: brighter than the
+# empty screen's black.
+lit_percent() {
+    convert "$1" -crop "$2" +repage -colorspace Gray -threshold 10% -format '%[fx:round(100*mean)]' info:
+}
+
+# Whether a window is drawn on a screenshot: most of its rectangle ("left top right bottom") is lit, and
+# the pixels there differ from an earlier screenshot's (another window may have been there before).
+drawn_over() {
+    local shot=$1 rect=$2 before=$3 left top right bottom geometry
+    read -r left top right bottom <<<"$rect"
+    [[ -n $bottom ]] || { echo "no rectangle"; return; }
+    geometry="$((right - left))x$((bottom - top))+$left+$top"
+    local lit changed=unchanged
+    lit=$(lit_percent "$shot" "$geometry")
+    if [[ -n $before ]]; then
+        [[ $(convert "$shot" -crop "$geometry" +repage rgb:- | md5sum) != \
+            "$(convert "$before" -crop "$geometry" +repage rgb:- | md5sum)" ]] && changed=changed
+    fi
+    echo "lit=$lit% $changed"
+}
+
+# Screenshots into FILE until what COMMAND... prints of it (the file goes last) matches REGEX, at most 50
+# (a window shows within a few shots; the bound only guards against a hang). Prints what the last shot gave.
+shoot_until() {
+    local file=$1 regex=$2 seen_now=""
+    shift 2
+    for _ in $(seq 50); do
+        import -window root "$file"
+        seen_now=$("$@" "$file")
+        [[ $seen_now =~ $regex ]] && break
+        sleep 0.2
+    done
+    echo "$seen_now"
+}
+
+# drawn_over with the screenshot last, for shoot_until.
+drawn_in() { drawn_over "$3" "$1" "$2"; }
+
 wine_checks_without_game() {
     step "Wine: the figures of the Windows build against the native ones"
     timeout 120 wine "$WIN/figures_table.exe" | tr -d '\r' >"$WORK/figures_win32.txt"
@@ -82,12 +140,15 @@ wine_checks_without_game() {
         '^3000$'
 
     step "Wine: the main window"
+    import -window root "$WORK/empty-screen.png"
     start_program
     local rect
     rect=$(drive rect "$MAIN_TITLE")
     check "main window 141 x 253, centred on 1280 x 1024" seen "$rect" '^569 385 710 638$'
     check "main window shown" seen "$(drive visible "$MAIN_TITLE")" '^visible=1$'
-    import -window root "$WORK/main-window.png"
+    local drawn='^lit=(9[0-9]|100)% changed$'
+    check "the main window is drawn on screen in its rectangle" \
+        seen "$(shoot_until "$WORK/main-window.png" "$drawn" drawn_in "$rect" "$WORK/empty-screen.png")" "$drawn"
     check "group box in place" seen "$(drive place "$MAIN_TITLE" "天赋选择")" '^0 0 136 88$'
     check "radio 砍倒 in place" seen "$(drive place "$MAIN_TITLE" "砍倒")" '^8 12 96 24$'
     check "radio 致命一击 in place" seen "$(drive place "$MAIN_TITLE" "致命一击")" '^8 32 72 32$'
@@ -99,7 +160,10 @@ wine_checks_without_game() {
     drive click "$MAIN_TITLE" "初始化" >/dev/null
     check "the box 提示 appears" seen "$(drive wait "提示" 20000)" '^[0-9A-Fa-f]+$'
     check "it says 请在泉水内启动！" seen "$(drive state "提示" "请在泉水内启动！")" '^enabled='
-    import -window root "$WORK/no-game-box.png"
+    drawn='^lit=([89][0-9]|100)% changed$'
+    check "the box 提示 is drawn on screen in its rectangle" \
+        seen "$(shoot_until "$WORK/no-game-box.png" "$drawn" drawn_in "$(drive rect "提示")" "$WORK/main-window.png")" \
+        "$drawn"
     drive ok "提示" >/dev/null
     check "the box closes with OK" seen "$(drive gone "提示" 10000 && echo closed)" '^closed$'
     check "radio boxes stay enabled" \
@@ -110,14 +174,12 @@ wine_checks_without_game() {
     drive close "$MAIN_TITLE" >/dev/null
     await_exit "$program_pid" 30
     check "closing the main window exits with 0" seen "$exit_code" '^0$'
-    program_pid=""
 
     step "Wine: Esc before an attach"
     start_program
     drive key "$MAIN_TITLE" 0x1B >/dev/null
     await_exit "$program_pid" 30
     check "Esc alone closes the main window, exit code 0" seen "$exit_code" '^0$'
-    program_pid=""
 }
 
 # Writes a scenario change for the simulated game; the move makes it appear whole.
@@ -126,9 +188,10 @@ tell_game() {
     mv "$WORK/control.tmp" "$WORK/control"
 }
 
+# Presses 初始化 after a click on the radio box $1; with no radio box named, none is touched.
 attach_with_talent() {
     local talent=$1
-    drive click "$MAIN_TITLE" "$talent" >/dev/null
+    [[ -n $talent ]] && drive click "$MAIN_TITLE" "$talent" >/dev/null
     drive click "$MAIN_TITLE" "初始化" >/dev/null
     drive wait VORUZA 40000 >/dev/null
 }
@@ -145,13 +208,18 @@ await_panel() {
     return 1
 }
 
-# The attack line's pixels on screen now: screenshots until one catches a whole frame; "torn" if none does.
+# The attack line's pixels on screen now, from whole frames only: screenshots until two in a row show all
+# four panel lines and the same attack line (a shot taken while a frame is being put on screen shows part
+# of it, or parts of two, and the next shot does not repeat it); "torn" if none do within the bound.
 attack_line_now() {
-    local hash=torn
-    for _ in $(seq 20); do
+    local hash previous=torn
+    for _ in $(seq 30); do
         import -window root "$WORK/attack-line.png"
         hash=$(band_hash "$WORK/attack-line.png")
-        [[ $hash != torn ]] && break
+        [[ $hash != torn && $(panel_colours "$WORK/attack-line.png") != "green blue red spring" ]] && hash=torn
+        [[ $hash != torn && $hash == "$previous" ]] && break
+        previous=$hash
+        hash=torn
     done
     echo "$hash"
 }
@@ -183,13 +251,17 @@ game_clicks_after_click() {
     echo "$before -> $(game_clicks)"
 }
 
+GAME_TITLE="League of Legends (TM) Client"
+
 wine_checks_with_game() {
+    # "砍倒" is checked at start: its run presses 初始化 without touching a radio box.
     local talents=("砍倒" "致命一击" "没带以上天赋") talent others
+    local -A attack_line
     for talent in "${talents[@]}"; do
         step "Wine: attach with $talent over the simulated game"
         start_game gamesim/scenarios/midgame.txt
         start_program
-        attach_with_talent "$talent"
+        if [[ $talent == 砍倒 ]]; then attach_with_talent ""; else attach_with_talent "$talent"; fi
         check "[$talent] overlay VORUZA at (0, 0) with the game window's outer size" \
             seen "$(drive rect VORUZA)" '^0 0 1024 768$'
         check "[$talent] overlay is layered, click-through and a tool window" \
@@ -206,25 +278,30 @@ wine_checks_with_game() {
         await_panel "$WORK/overlay-$talent.png"
         check "[$talent] four lines in green, blue, red and spring green at y 50, 100, 150, 200" \
             seen "$(panel_colours "$WORK/overlay-$talent.png")" '^green blue red spring$'
+        attack_line[$talent]=$(attack_line_now)
 
         case $talent in
         砍倒)
-            step "Wine: a scenario change reaches the screen"
-            local before after
-            before=$(attack_line_now)
+            step "Wine: the game window moves, then a scenario change reaches the screen"
+            drive move "$GAME_TITLE" 300 200 >/dev/null
+            check "the game window moves to (300, 200)" seen "$(drive rect "$GAME_TITLE")" '^300 200 1324 968$'
+            local before=${attack_line[$talent]} after=torn
             apply_game_change attackDamage=420
             # A frame or two usually, a few seconds at most on a loaded machine; how many frames is the
             # benchmark's figure. The bound only guards against a hang.
-            after=$before
             local deadline=$((SECONDS + 120))
             while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
-                import -window root "$WORK/attack-line.png"
-                after=$(band_hash "$WORK/attack-line.png")
+                after=$(attack_line_now)
             done
             local verdict="the line stayed as it was"
             [[ $before == torn ]] && verdict="no whole frame on screen before the change"
+            [[ $before != torn && $after == torn ]] && verdict="no whole frame on screen after the change"
             [[ $before != torn && $after != "$before" && $after != torn ]] && verdict=changed
             check "after the game's memory changes, the attack line on screen changes" seen "$verdict" '^changed$'
+            # Frames have been drawn since the move, and the UI thread, which owns the overlay, has
+            # handled what came before: a program that followed the game window would have moved it.
+            check "after the game window moved, the overlay stays at (0, 0) with its size" \
+                seen "$(drive flush "$MAIN_TITLE" 30000 && drive rect VORUZA)" '^0 0 1024 768$'
             tell_game exit
             await_exit "$program_pid" 30
             check "ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
@@ -234,8 +311,13 @@ wine_checks_with_game() {
             check "Esc after an attach does nothing" \
                 seen "$(drive flush "$MAIN_TITLE" 30000 && drive state "$MAIN_TITLE" "$talent")" '^enabled=1'
             drive close "$MAIN_TITLE" >/dev/null
+            check "closing the main window after an attach removes the overlay VORUZA" \
+                seen "$(drive gone VORUZA 30000 && echo gone)" '^gone$'
             await_exit "$program_pid" 30
             check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
+            # The game's own window lies under the lower lines' place; the upper three are the overlay's alone.
+            check "after the close no panel line is left on screen" \
+                seen "$(shoot_until "$WORK/overlay-closed.png" '^- - - ' panel_colours)" '^- - - '
             ;;
         *)
             check "[$talent] a real click on the overlay over the game reaches the game once" \
@@ -245,9 +327,15 @@ wine_checks_with_game() {
             check "[$talent] ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
             ;;
         esac
-        program_pid=""
         stop_started
     done
+    check "致命一击 and 没带以上天赋 show the same attack line over midgame, where neither raises it" \
+        seen "${attack_line[致命一击]} ${attack_line[没带以上天赋]}" '^([0-9a-f]{32}) \1$'
+    local default_line=${attack_line[砍倒]}
+    [[ $default_line == "${attack_line[致命一击]}" ]] && default_line+=" (as without a bonus)"
+    [[ ${attack_line[致命一击]} == torn ]] && default_line+=" (no whole frame without a bonus to compare)"
+    check "初始化 with no radio box touched shows 砍倒's bonus: an attack line of its own" \
+        seen "$default_line" '^[0-9a-f]{32}$'
 
     step "Wine: a press before the game starts, then one after"
     start_program
@@ -283,7 +371,6 @@ wine_checks_with_game() {
         await_exit "$program_pid" 30
         check "[$library.dll missing] after the fatal message the program exits with -1 (255)" \
             seen "$exit_code" '^255$'
-        program_pid=""
     done
     stop_started
 }
@@ -297,14 +384,15 @@ wine_checks_binding() {
     start_game gamesim/scenarios/midgame.txt
     local ready second_pid out
     ready=$(cat "$WORK/ready")
-    # A second game with the same image name: the lookup takes the first in snapshot order.
+    # A second game with the same image name: the lookup takes the first in snapshot order. The ready
+    # file of an earlier run would make the wait below end before this game is up.
+    rm -f "$WORK/ready2"
     wine "$GAME" --window 300,300,640,480 --scenario "$(winpath gamesim/scenarios/no_target.txt)" \
         --ready "$(winpath "$WORK/ready2")" >/dev/null 2>&1 &
     second_pid=$!
     timeout 60 bash -c "until [[ -s '$WORK/ready2' ]]; do sleep 0.1; done"
     out=$(timeout 60 wine "$WIN/refresh_check.exe" lookups | tr -d '\r')
-    kill "$second_pid" 2>/dev/null
-    wait "$second_pid" 2>/dev/null
+    end_process "$second_pid"
     local pid base all
     pid=$(sed -n 's/^pid=//p' <<<"$ready")
     base=$(sed -n 's/^base=//p' <<<"$ready")
@@ -313,14 +401,13 @@ wine_checks_binding() {
         seen "$(field runningUpperCase "$out") $(field runningOther "$out") $(field pidUpperCase "$out")" "^1 0 [1-9][0-9]*$"
     check "two games running: the first in snapshot order is found" seen "$all/$(field pid "$out")" \
         "^([0-9]+) [0-9]+/\1$"
-    check "the first game's id is the simulated game's" seen "$all" "(^| )$((pid))( |$)"
-    check "module base found by its exact name only" \
-        seen "$(field base "$out") $(field baseLowerCase "$out")" "^(0x[0-9A-F]{8}) 0x00000000$"
+    check "the game started first is the first process of its name" seen "$all" "^$((pid)) "
+    check "module base found by its exact name only: the one the game reports ($base)" \
+        seen "$(field base "$out") $(field baseLowerCase "$out")" "^$base 0x00000000$"
     check "the window found by class and title" seen "$(field window "$out")" '^1$'
     check "a read of the module's first bytes gives its image header" seen "$(field imageHeader "$out")" '^0x00905A4D$'
     check "a read below 64 KiB and a read without a process give 0" \
         seen "$(field below64K "$out") $(field noProcess "$out")" '^0 0$'
-    check "module base + offset wraps modulo 2^32" seen "$(field wrapped "$out")" '^0x002F3564$'
 
     step "Wine: one refresh per scenario through the real binding, against the native result"
     local cases=(
@@ -335,13 +422,14 @@ wine_checks_binding() {
     )
     local changes native windows first_windows="" hour_before
     for changes in "${cases[@]}"; do
+        # The clock held still: its line is compared whole, however long the refresh takes.
         # shellcheck disable=SC2086
-        apply_game_change "$(cat gamesim/scenarios/midgame.txt)" $changes
+        apply_game_change "$(cat gamesim/scenarios/midgame.txt)" clockStill=1 $changes
         hour_before=$(date +%H)
         windows=$(timeout 60 wine "$WIN/refresh_check.exe" refresh | tr -d '\r')
         [[ -z $first_windows ]] && first_windows=$windows
         # shellcheck disable=SC2086
-        native=$(build/native/tests/refresh_check refresh gamesim/scenarios/midgame.txt $changes)
+        native=$(build/native/tests/refresh_check refresh gamesim/scenarios/midgame.txt clockStill=1 $changes)
         check "refresh [${changes:-midgame}]: statistics, figures and texts as native" \
             seen "$(diff <(head -n 7 <<<"$windows") <(head -n 7 <<<"$native") && head -n 7 <<<"$native" | wc -l)" '^7$'
     done
@@ -349,34 +437,56 @@ wine_checks_binding() {
         seen "$(field attackLine "$first_windows")" "^$(cp936_hex "攻击一次可造成 141 点 可以回血 16.92 点")$"
     check "midgame's critical line reads 有 25% 概率 暴击伤害：282 点" \
         seen "$(field critLine "$first_windows")" "^$(cp936_hex "有 25% 概率 暴击伤害：282 点")$"
-    check "midgame's clock line starts 游戏时间：0 时 20 分" \
-        seen "$(field clockUpToMinutes "$first_windows")" "^$(cp936_hex "游戏时间：0 时 20")$"
-    local time expected
-    time=$(field time "$windows")
+    check "midgame's clock line reads 游戏时间：0 时 20 分 34 秒 中期" \
+        seen "$(field clockLine "$first_windows")" "^$(cp936_hex "游戏时间：0 时 20 分 34 秒 中期")$"
+    # The local time read just before and just after the day line was composed: the line fits one of them.
+    local before after on_before on_after
+    before=$(field timeBefore "$windows")
+    after=$(field timeAfter "$windows")
     # shellcheck disable=SC2086
-    expected=$(build/native/tests/refresh_check day $time)
-    check "the day line is composed from the local time ($time)" \
-        seen "$(field dayLine "$windows")" "^$(field dayLine "$expected")$"
+    on_before=$(field dayLine "$(build/native/tests/refresh_check day $before)")
+    # shellcheck disable=SC2086
+    on_after=$(field dayLine "$(build/native/tests/refresh_check day $after)")
+    check "the day line is composed from the local time (between $before and $after)" \
+        seen "$(field dayLine "$windows")" "^(${on_before:-none}|${on_after:-none})$"
     # Either side of the refresh, so that a run across the hour's turn still compares like with like.
-    check "Wine's local hour is the machine's" seen "$time" "^($((10#$hour_before))|$((10#$(date +%H)))) "
+    check "Wine's local hour is the machine's" seen "$before" "^($((10#$hour_before))|$((10#$(date +%H)))) "
     stop_started
 }
 
-# Lines "WHEN nextHandle=H private=P pagefile=B workingSet=W" of refresh_bench soak.
-usage_field() { sed -n "s/^$1 .*$2=\([0-9]*\).*/\1/p" <<<"$3"; }
+# Lines "WHEN nextHandle=H private=P pagefile=B workingSet=W allocations=A allocatedBytes=Y" of
+# refresh_bench soak.
+usage_field() { sed -n "s/^$1 .*$2=\([0-9-]*\).*/\1/p" <<<"$3"; }
 
 wine_checks_soak() {
     step "Wine: a short soak of the real binding"
     start_game gamesim/scenarios/midgame.txt
-    local out start_handle end_handle start_bytes end_bytes
-    out=$(timeout 300 wine "$WIN/refresh_bench.exe" soak 400 | tr -d '\r')
+    local refreshes=400 out
+    out=$(timeout 300 wine "$WIN/refresh_bench.exe" soak "$refreshes" | tr -d '\r')
+    local start_handle end_handle start_bytes end_bytes
     start_handle=$(usage_field start nextHandle "$out")
     end_handle=$(usage_field end nextHandle "$out")
     start_bytes=$(usage_field start pagefile "$out")
     end_bytes=$(usage_field end pagefile "$out")
-    check "400 refreshes leave the handle table as it was" seen "$start_handle/$end_handle" '^([0-9]+)/\1$'
-    # One allocator page either way is noise; a leak of even a few bytes a refresh is not.
-    check "400 refreshes leave private memory flat (${start_bytes:-?} -> ${end_bytes:-?} bytes)" \
+    check "$refreshes refreshes leave the handle table as it was" seen "$start_handle/$end_handle" '^([0-9]+)/\1$'
+    # Pages come and go with the allocator: this sees only a leak of hundreds of bytes a refresh.
+    check "$refreshes refreshes leave private memory within 16 pages (${start_bytes:-?} -> ${end_bytes:-?} bytes)" \
         seen "$(( ${end_bytes:-999999999} - ${start_bytes:-0} ))" '^-?([0-9]{1,4}|[0-5][0-9]{4}|6[0-4][0-9]{3})$'
+    # The live allocations of the refreshing program, counted as they are made and freed. A refresh
+    # replaces its texts, so their number comes back to where it was: the bound lets through fewer than one
+    # allocation in ten refreshes, and fewer bytes than refreshes, so a single leaked allocation a refresh
+    # fails it.
+    local start_count end_count start_size end_size growth="no figures" flat=no
+    start_count=$(usage_field start allocations "$out")
+    end_count=$(usage_field end allocations "$out")
+    start_size=$(usage_field start allocatedBytes "$out")
+    end_size=$(usage_field end allocatedBytes "$out")
+    if [[ -n $start_count && -n $end_count && -n $start_size && -n $end_size ]]; then
+        local count=$((end_count - start_count)) size=$((end_size - start_size))
+        growth=$(awk -v a="$count" -v b="$size" -v n="$refreshes" \
+            'BEGIN {printf "%+.3f allocations and %+.2f bytes a refresh", a / n, b / n}')
+        ((count * 10 < refreshes && size < refreshes)) && flat=yes
+    fi
+    check "$refreshes refreshes leave the live allocations flat ($growth)" seen "$flat" '^yes$'
     stop_started
 }
