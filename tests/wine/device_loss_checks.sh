@@ -9,6 +9,7 @@ DEVICE_COMMAND=$WORK/d3d9.command
 D3DERR_DEVICELOST=0x88760868
 
 start_program_with_faults() {
+    end_process "$program_pid"
     rm -f "$DEVICE_LOG" "$DEVICE_COMMAND"
     WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d9=n,b" D3D9_FAULTS_LOG=$(winpath "$DEVICE_LOG") \
         D3D9_FAULTS_COMMANDS=$(winpath "$DEVICE_COMMAND") wine "$FAULTS_PROGRAM" >"$WORK/program.log" 2>&1 &
@@ -32,13 +33,13 @@ await_device_log() {
     timeout 120 bash -c "until tail -n +$(($1 + 1)) '$DEVICE_LOG' | grep -qE '$2'; do sleep 0.2; done"
 }
 
-# The attack line on screen once it differs from $1 as a whole frame; "the line stayed as it was" when it
-# never does. A frame or two usually; the bound only guards against a hang.
+# The attack line on screen once it differs from $1, whole frames on both sides; "the line stayed as it
+# was" when it never does. A frame or two usually; the bound only guards against a hang.
 attack_line_change() {
-    local before=$1 after=$1 deadline=$((SECONDS + 120))
+    local before=$1 after=torn deadline=$((SECONDS + 120))
+    [[ $before == torn ]] && { echo "no whole frame on screen before"; return; }
     while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
-        import -window root "$WORK/attack-line.png"
-        after=$(band_hash "$WORK/attack-line.png")
+        after=$(attack_line_now)
     done
     if [[ $after == "$before" || $after == torn ]]; then echo "the line stayed as it was"; else echo changed; fi
 }
@@ -80,7 +81,8 @@ lost_device_repaired() {
     # The UI thread has been told of the loss and found the device still lost.
     await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
     apply_game_change "$change"
-    check "[$label] while the device is lost the screen keeps the last frame" seen "$(attack_line_now)" "^$before$"
+    check "[$label] while the device is lost the screen keeps the last frame" \
+        seen "$before $(attack_line_now)" '^([0-9a-f]{32}) \1$'
     command_device unlock
     # The screen is judged on its own, whatever the log says.
     await_device_log "$from" '^Reset 0x00000000 '
@@ -123,7 +125,6 @@ overlay_closed_by_user() {
     fi
     await_exit "$program_pid" 60
     check "[$ending] the program then exits with 0" seen "$exit_code" '^0$'
-    program_pid=""
     stop_started
 }
 
@@ -159,7 +160,6 @@ wine_checks_device_loss() {
     tell_game exit
     await_exit "$program_pid" 60
     check "the game exiting while the device is lost ends the program with 0" seen "$exit_code" '^0$'
-    program_pid=""
     stop_started
 
     overlay_closed_by_user close
