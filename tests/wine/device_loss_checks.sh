@@ -33,17 +33,6 @@ await_device_log() {
     timeout 120 bash -c "until tail -n +$(($1 + 1)) '$DEVICE_LOG' | grep -qE '$2'; do sleep 0.2; done"
 }
 
-# The attack line on screen once it differs from $1, whole frames on both sides; "the line stayed as it
-# was" when it never does. A frame or two usually; the bound only guards against a hang.
-attack_line_change() {
-    local before=$1 after=torn deadline=$((SECONDS + 120))
-    [[ $before == torn ]] && { echo "no whole frame on screen before"; return; }
-    while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
-        after=$(attack_line_now)
-    done
-    if [[ $after == "$before" || $after == torn ]]; then echo "the line stayed as it was"; else echo changed; fi
-}
-
 # What the device log after line $1 shows about the first loss there and its repair, one "name value" a line:
 #   render   device calls on the render thread between its lost Present and the first reset that succeeded
 #            ("no reset" when none did)

@@ -224,6 +224,24 @@ attack_line_now() {
     echo "$hash"
 }
 
+# Whether the attack line on screen comes to differ from $1, whole frames on both sides: "changed", else
+# what was seen. A frame or two usually, a few seconds at most on a loaded machine; how many frames is the
+# benchmark's figure. The bound only guards against a hang.
+attack_line_change() {
+    local before=$1 after=torn deadline=$((SECONDS + 120))
+    [[ $before == torn ]] && { echo "no whole frame on screen before the change"; return; }
+    while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
+        after=$(attack_line_now)
+    done
+    if [[ $after == torn ]]; then
+        echo "no whole frame on screen after the change"
+    elif [[ $after == "$before" ]]; then
+        echo "the line stayed as it was"
+    else
+        echo changed
+    fi
+}
+
 # Writes a scenario change and waits until the simulated game has it in memory.
 apply_game_change() {
     rm -f "$WORK/control.applied"
@@ -285,19 +303,9 @@ wine_checks_with_game() {
             step "Wine: the game window moves, then a scenario change reaches the screen"
             drive move "$GAME_TITLE" 300 200 >/dev/null
             check "the game window moves to (300, 200)" seen "$(drive rect "$GAME_TITLE")" '^300 200 1324 968$'
-            local before=${attack_line[$talent]} after=torn
             apply_game_change attackDamage=420
-            # A frame or two usually, a few seconds at most on a loaded machine; how many frames is the
-            # benchmark's figure. The bound only guards against a hang.
-            local deadline=$((SECONDS + 120))
-            while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
-                after=$(attack_line_now)
-            done
-            local verdict="the line stayed as it was"
-            [[ $before == torn ]] && verdict="no whole frame on screen before the change"
-            [[ $before != torn && $after == torn ]] && verdict="no whole frame on screen after the change"
-            [[ $before != torn && $after != "$before" && $after != torn ]] && verdict=changed
-            check "after the game's memory changes, the attack line on screen changes" seen "$verdict" '^changed$'
+            check "after the game's memory changes, the attack line on screen changes" \
+                seen "$(attack_line_change "${attack_line[$talent]}")" '^changed$'
             # Frames have been drawn since the move, and the UI thread, which owns the overlay, has
             # handled what came before: a program that followed the game window would have moved it.
             check "after the game window moved, the overlay stays at (0, 0) with its size" \
