@@ -356,7 +356,7 @@ bool openHandlesAreOnlyOwnProcess() {
     const fake::Os& os = fake::os();
     for (win::HANDLE handle : os.openHandles) {
         auto process = os.processHandles.find(handle);
-        if (process == os.processHandles.end() || process->second != os.ownProcessId) return false;
+        if (process == os.processHandles.end() || process->second.id != os.ownProcessId) return false;
     }
     return os.openHandles.size() <= 1;
 }

@@ -109,8 +109,7 @@ class DeviceLossTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         installGame(GameScenario{});
-        gameAttachment =
-            GameAttachment{gamePid, nullptr, gameBase, gameBase + 0x22F3564, gameBase + 0x16A4698};
+        gameAttachment = installedGameAttachment();
         // Created here, on the thread that then pumps the messages: this test's thread is the UI thread.
         createOverlay(800, 600, refreshNoTalent, &overlayWindow);
         render.run([] { renderLoopStart(); });

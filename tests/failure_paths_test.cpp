@@ -13,8 +13,7 @@ class FailurePathsTest : public ProgramTest {
   protected:
     void attachTheGame() {
         installGame(GameScenario{});
-        gameAttachment =
-            GameAttachment{gamePid, nullptr, gameBase, gameBase + 0x22F3564, gameBase + 0x16A4698};
+        gameAttachment = installedGameAttachment();
     }
     // The lines of the last presented frame.
     size_t linesShown() { return os().device.screen.size(); }

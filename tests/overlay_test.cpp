@@ -93,7 +93,7 @@ TEST_F(OverlayTest, ATextThatBecomesEmptyDisappearsInTheNextFrame) {
 // A broken pointer chain reads as zeros, and the four lines are drawn from them.
 TEST_F(OverlayTest, ABrokenChainStillDrawsFourLinesFromZeros) {
     installGame(GameScenario{});
-    gameAttachment = GameAttachment{gamePid, nullptr, gameBase, gameBase + 0x22F3564, gameBase + 0x16A4698};
+    gameAttachment = installedGameAttachment();
     win::HWND created = nullptr;
     createOverlay(800, 600, refreshNoTalent, &created);
     renderFrame(refreshNoTalent);

@@ -132,8 +132,8 @@ TEST_F(ProcessLookupTest, EndOwnProcessTerminatesThroughItsOwnHandleWithExitCode
     EXPECT_EQ(exitCodeOf(endOwnProcess), std::optional<win::UINT>(0)) << "returned although it ended";
     ASSERT_EQ(os().processHandles.size(), 1u);
     const auto [given, process] = *os().processHandles.begin();
-    EXPECT_EQ(process, os().ownProcessId);
-    EXPECT_EQ(os().processAccess[given], win::PROCESS_TERMINATE);
+    EXPECT_EQ(process.id, os().ownProcessId);
+    EXPECT_EQ(process.access, win::PROCESS_TERMINATE);
     ASSERT_TRUE(os().ending.has_value());
     EXPECT_EQ(os().ending->call, "TerminateProcess");
     EXPECT_EQ(os().ending->process, given);

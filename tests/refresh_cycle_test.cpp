@@ -15,10 +15,7 @@ class RefreshCycleTest : public ProgramTest {
   protected:
     void attach(const GameScenario& scenario) {
         installGame(scenario);
-        gameAttachment.gameProcessId = gamePid;
-        gameAttachment.gameModuleBase = gameBase;
-        gameAttachment.playerRoot = gameBase + 0x22F3564;
-        gameAttachment.clockAddress = gameBase + 0x16A4698;
+        gameAttachment = installedGameAttachment();
         openScene();
     }
     std::string drawn(size_t line) { return os().textDraws.at(line).text; }

@@ -74,6 +74,10 @@ GameScenario gameScenarioOf(const gamesim::Scenario& s) {
     return g;
 }
 
+GameAttachment installedGameAttachment() {
+    return GameAttachment{gamePid, nullptr, gameBase, gameBase + 0x22F3564, gameBase + 0x16A4698};
+}
+
 void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
     fake::Os& os = fake::os();
     fake::Process& game = os.addProcess(pid, "League of Legends.exe");

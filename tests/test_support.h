@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "gameaccess/game_client.h"
 #include "gamesim/scenario.h"
 #include "tests/fake/fake_windows.h"
 
@@ -26,6 +27,9 @@ inline constexpr uint32_t gameBase = 0x00400000;
 
 // The same values as the simulated game's scenario text gives them.
 GameScenario gameScenarioOf(const gamesim::Scenario& s);
+
+// What the attach finds for the game installGame lays out with its default id and base.
+GameAttachment installedGameAttachment();
 
 // Adds the game process (image and module "League of Legends.exe" at `base`), its window, and the objects.
 void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DWORD pid = gamePid);

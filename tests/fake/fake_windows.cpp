@@ -396,7 +396,6 @@ BOOL CloseHandle(HANDLE handle) {
     fake::record("CloseHandle", handle);
     if (!os().openHandles.erase(handle)) return FALSE;
     os().processHandles.erase(handle);
-    os().processAccess.erase(handle);
     os().snapshots.erase(handle);
     return TRUE;
 }
@@ -406,8 +405,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
     if (processId == 0) return nullptr;
     if (processId != os().ownProcessId && fake::findProcess(processId) == nullptr) return nullptr;
     HANDLE handle = os().newHandle();
-    os().processHandles[handle] = processId;
-    os().processAccess[handle] = desiredAccess;
+    os().processHandles[handle] = fake::OpenedProcess{processId, desiredAccess};
     os().openHandles.insert(handle);
     return handle;
 }
@@ -422,10 +420,10 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
     uintptr_t copied = 0;
     auto it = os().processHandles.find(process);
     // Reading needs PROCESS_VM_READ on the handle.
-    if (it != os().processHandles.end() && !(os().processAccess[process] & 0x0010))
+    if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ))
         it = os().processHandles.end();
     if (it != os().processHandles.end()) {
-        const fake::ProcessMemory& memory = os().process(it->second).memory;
+        const fake::ProcessMemory& memory = os().process(it->second.id).memory;
         const uint64_t start = reinterpret_cast<uintptr_t>(address);
         while (copied < size) {
             const uint64_t at = start + copied;
@@ -458,8 +456,8 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     if (process == INVALID_HANDLE_VALUE) {
         target = os().ownProcessId;
     } else if (auto it = os().processHandles.find(process);
-               it != os().processHandles.end() && (os().processAccess[process] & PROCESS_TERMINATE)) {
-        target = it->second;
+               it != os().processHandles.end() && (it->second.access & PROCESS_TERMINATE)) {
+        target = it->second.id;
     }
     if (target == 0 || os().terminationRefused) return FALSE;
     if (target == os().ownProcessId) {

@@ -71,6 +71,7 @@ inline constexpr int FRAME_WIDTH = 3;
 inline constexpr int CAPTION_HEIGHT = 19;
 // The cursor LoadCursorA gives for the arrow, and what the fake answers for other shared resources.
 inline constexpr uintptr_t ARROW_CURSOR = 0xC0C0;
+inline constexpr win::DWORD PROCESS_VM_READ = 0x0010;
 inline constexpr win::HRESULT E_HANDLE = static_cast<win::HRESULT>(0x80070006u);
 inline constexpr win::HRESULT E_OUTOFMEMORY = static_cast<win::HRESULT>(0x8007000Eu);
 
@@ -210,6 +211,12 @@ struct ThreadStart {
 using HandleSet = std::pmr::set<win::HANDLE>;
 template <typename T> using HandleMap = std::pmr::map<win::HANDLE, T>;
 
+// What a process handle refers to, and the rights OpenProcess gave it.
+struct OpenedProcess {
+    win::DWORD id;
+    win::DWORD access;
+};
+
 struct Os {
     // Every memory read opens and closes a handle, and a game's memory is many small regions; their nodes
     // come from this pool, which reuses them, rather than each from the allocator. Declared first, so it
@@ -282,8 +289,7 @@ struct Os {
 
     // Internal bookkeeping.
     uintptr_t nextHandle = 0x1000;
-    HandleMap<win::DWORD> processHandles = HandleMap<win::DWORD>(&nodes);
-    HandleMap<win::DWORD> processAccess = HandleMap<win::DWORD>(&nodes); // the rights each handle was given
+    HandleMap<OpenedProcess> processHandles = HandleMap<OpenedProcess>(&nodes);
     std::map<std::string, size_t> functionCalls;                         // for `failures`
     int paintsInARow = 0;
     struct Snapshot {
