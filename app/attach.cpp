@@ -13,7 +13,7 @@ bool attachedToGame = false;
 namespace {
 
 bool isChecked(win::HWND radio) {
-    return win::SendMessageA(radio, win::BM_GETCHECK, 0, 0) == win::BST_CHECKED;
+    return win::SendMessageW(radio, win::BM_GETCHECK, 0, 0) == win::BST_CHECKED;
 }
 
 struct TalentBranch {

@@ -3,6 +3,7 @@
 
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
+#include "platform/wide_text.h"
 
 win::HWND mainWindow = nullptr;
 
@@ -17,9 +18,9 @@ constexpr int IDC_ARROW = 32512;
 win::HWND addButton(win::HWND parent, const char* caption, win::DWORD style, int x, int y, int width,
                     int height, win::UINT id) {
     win::HWND control =
-        win::CreateWindowExA(0, "Button", caption, childStyle | style, x, y, width, height, parent,
-                             reinterpret_cast<win::HMENU>(uintptr_t{id}), nullptr, nullptr);
-    win::SendMessageA(control, win::WM_SETFONT,
+        win::CreateWindowExW(0, WideText("Button"), WideText(caption), childStyle | style, x, y, width,
+                             height, parent, reinterpret_cast<win::HMENU>(uintptr_t{id}), nullptr, nullptr);
+    win::SendMessageW(control, win::WM_SETFONT,
                       reinterpret_cast<win::WPARAM>(win::GetStockObject(win::DEFAULT_GUI_FONT)), win::TRUE);
     return control;
 }
@@ -36,18 +37,19 @@ bool isEscapeAlone(const win::MSG& msg) {
 } // namespace
 
 win::HWND createMainWindow() {
-    win::WNDCLASSEXA windowClass{};
+    const WideText className(MAIN_WINDOW_CLASS);
+    win::WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = mainWindowProc;
-    windowClass.hCursor = win::LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hCursor = win::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<win::HBRUSH>(intptr_t{win::COLOR_BTNFACE + 1});
-    windowClass.lpszClassName = MAIN_WINDOW_CLASS;
-    win::RegisterClassExA(&windowClass);
+    windowClass.lpszClassName = className;
+    win::RegisterClassExW(&windowClass);
 
     const int left = (win::GetSystemMetrics(win::SM_CXSCREEN) - mainWidth) / 2;
     const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - mainHeight) / 2;
-    mainWindow = win::CreateWindowExA(0, MAIN_WINDOW_CLASS, "By：Tarvo", mainStyle, left, top, mainWidth,
-                                      mainHeight, nullptr, nullptr, nullptr, nullptr);
+    mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top,
+                                      mainWidth, mainHeight, nullptr, nullptr, nullptr, nullptr);
 
     win::HWND group = addButton(mainWindow, "天赋选择", win::BS_GROUPBOX, 0, 0, 136, 88, 0);
     // One group of automatic radio boxes: the first starts the group, so exactly one is checked.
@@ -55,7 +57,7 @@ win::HWND createMainWindow() {
     talentRadios.maxHealthBonus = addButton(group, "砍倒", radio | win::WS_GROUP, 8, 12, 96, 24, 1);
     talentRadios.lowHealthBonus = addButton(group, "致命一击", radio, 8, 32, 72, 32, 2);
     talentRadios.noTalent = addButton(group, "没带以上天赋", radio, 8, 64, 112, 16, 3);
-    win::SendMessageA(talentRadios.maxHealthBonus, win::BM_SETCHECK, win::BST_CHECKED, 0);
+    win::SendMessageW(talentRadios.maxHealthBonus, win::BM_SETCHECK, win::BST_CHECKED, 0);
     addButton(mainWindow, "初始化",
               win::BS_PUSHBUTTON | win::BS_CENTER | win::BS_VCENTER | win::WS_TABSTOP | win::WS_GROUP, 0, 176,
               136, 48, ATTACH_BUTTON_ID);
@@ -73,18 +75,18 @@ win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win
         return 0;
     }
     if (message == win::WM_DESTROY && window == mainWindow) onMainWindowDestroyed(); // ends the process
-    return win::DefWindowProcA(window, message, wParam, lParam);
+    return win::DefWindowProcW(window, message, wParam, lParam);
 }
 
 void runMainLoop() {
     win::MSG msg{};
-    while (win::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (win::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (isEscapeAlone(msg) && (msg.hwnd == mainWindow || win::IsChild(mainWindow, msg.hwnd))) {
             win::DestroyWindow(mainWindow);
             continue;
         }
         win::TranslateMessage(&msg);
-        win::DispatchMessageA(&msg);
+        win::DispatchMessageW(&msg);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/windows_api.h"
 
 inline constexpr const char* MAIN_WINDOW_CLASS = "TalentChoiceWindow";
+inline constexpr const char* MAIN_WINDOW_TITLE = "By：Tarvo";
 inline constexpr win::UINT ATTACH_BUTTON_ID = 1001;
 
 extern win::HWND mainWindow;

@@ -425,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A listed module at base 0 also ends the search, which gives the same root as no module at all.
     const bool markerBaseFound = gameRunning && moduleListed && !snapshotsFail;
 
-    std::vector<std::string> previousLines;
+    std::vector<std::u16string> previousLines;
     for (unsigned frame = 0; frame < refreshes; ++frame) {
         bool memoryChanged = false;
         for (const Edit& edit : edits) {
@@ -463,10 +463,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(produced.hitDamage == expected.hitDamage);
         const std::string* lines[4] = {expected.dayLine ? &*expected.dayLine : nullptr, &expected.clockLine,
                                        &expected.attackLine, &expected.critLine};
-        std::vector<std::string> drawn;
+        std::vector<std::u16string> drawn;
         for (int line = 0; line < 4; ++line) {
             const fake::TextDraw& draw = os.textDraws[drawsBefore + line];
-            if (lines[line] != nullptr) REQUIRE(draw.text == *lines[line]);
+            // The font gets each line decoded from code page 936.
+            if (lines[line] != nullptr) REQUIRE(draw.text == fake::decode(936, *lines[line]));
             REQUIRE(draw.box.top == 50 * (line + 1));
             drawn.push_back(draw.text);
         }

@@ -1,7 +1,9 @@
-// Toolhelp snapshots, FindWindowExA, TerminateProcess and MessageBoxTimeoutA.
+// Toolhelp snapshots, FindWindowExA, TerminateProcess and the timed message box.
 #include "gameaccess/process_lookup.h"
 
 #include <cstring>
+
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -96,5 +98,6 @@ void endOwnProcess() {
 
 void showTimedMessage(const char* text, const char* caption, win::HWND owner, win::UINT type,
                       win::DWORD timeoutMs) {
-    win::MessageBoxTimeoutA(owner, text, caption != nullptr ? caption : "信息", type, 0, timeoutMs);
+    win::MessageBoxTimeoutW(owner, WideText(text != nullptr ? text : ""),
+                            WideText(caption != nullptr ? caption : "信息"), type, 0, timeoutMs);
 }

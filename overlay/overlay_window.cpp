@@ -4,6 +4,7 @@
 #include "figures/numbers.h"
 #include "gameaccess/game_client.h"
 #include "overlay/renderer.h"
+#include "platform/wide_text.h"
 
 int32_t overlayWidth = 0;
 int32_t overlayHeight = 0;
@@ -29,23 +30,24 @@ void measureGameWindow() {
 
 win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine frameRoutine,
                                      win::HWND* window) {
-    win::WNDCLASSEXA windowClass{};
+    const WideText name(OVERLAY_CLASS_NAME);
+    win::WNDCLASSEXW windowClass{};
     windowClass.cbSize = 48;
     windowClass.style = win::CS_VREDRAW | win::CS_HREDRAW | win::CS_DBLCLKS;
     windowClass.lpfnWndProc = overlayWindowProc;
     windowClass.hbrBackground = reinterpret_cast<win::HBRUSH>(intptr_t{win::COLOR_BTNFACE + 1});
-    windowClass.lpszClassName = OVERLAY_CLASS_NAME;
-    win::RegisterClassExA(&windowClass);
+    windowClass.lpszClassName = name;
+    win::RegisterClassExW(&windowClass);
 
     const win::DWORD style =
         win::WS_POPUP | win::WS_CLIPCHILDREN | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX;
     const win::DWORD exStyle = win::WS_EX_APPWINDOW | win::WS_EX_TOOLWINDOW;
-    win::HWND created = win::CreateWindowExA(exStyle, OVERLAY_CLASS_NAME, OVERLAY_CLASS_NAME, style, 0, 0,
-                                             width, height, nullptr, nullptr, nullptr, nullptr);
+    win::HWND created = win::CreateWindowExW(exStyle, name, name, style, 0, 0, width, height, nullptr,
+                                             nullptr, nullptr, nullptr);
     // Only the z-order changes: the flags make the position and size ignored.
     win::SetWindowPos(created, win::HWND_TOPMOST, 100, 100, width, height,
                       win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
-    win::SetWindowLongA(created, win::GWL_EXSTYLE, overlayExtendedStyle);
+    win::SetWindowLongW(created, win::GWL_EXSTYLE, overlayExtendedStyle);
     win::SetLayeredWindowAttributes(created, 0, 255, win::LWA_ALPHA);
     win::ShowWindow(created, win::SW_SHOWNORMAL);
     win::UpdateWindow(created);
@@ -66,14 +68,14 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
         repairLostDevice();
         return 0;
     }
-    return win::DefWindowProcA(window, message, wParam, lParam);
+    return win::DefWindowProcW(window, message, wParam, lParam);
 }
 
 void runMessageLoop() {
     // -1 is an error that leaves no message in the record; with no window filter it would only repeat, so it
     // ends the loop as WM_QUIT does rather than dispatching a stale record for ever.
-    while (win::GetMessageA(&messageRecord, nullptr, 0, 0) > 0) {
+    while (win::GetMessageW(&messageRecord, nullptr, 0, 0) > 0) {
         win::TranslateMessage(&messageRecord);
-        win::DispatchMessageA(&messageRecord);
+        win::DispatchMessageW(&messageRecord);
     }
 }

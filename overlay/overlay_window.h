@@ -25,5 +25,5 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
 win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                            win::LPARAM lParam);
 
-// Pumps every message of the calling thread until WM_QUIT, or until GetMessageA fails.
+// Pumps every message of the calling thread until WM_QUIT, or until GetMessageW fails.
 void runMessageLoop();

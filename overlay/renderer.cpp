@@ -3,6 +3,7 @@
 
 #include "overlay/panel_images.h"
 #include "overlay/text_panel.h"
+#include "platform/wide_text.h"
 
 win::IDirect3D9* direct3d = nullptr;
 win::IDirect3DDevice9* overlayDevice = nullptr;
@@ -24,7 +25,7 @@ void setRenderStates() {
 }
 
 void askForRepair() {
-    win::PostMessageA(deviceWindow, WM_REPAIR_DEVICE, 0, 0);
+    win::PostMessageW(deviceWindow, WM_REPAIR_DEVICE, 0, 0);
 }
 
 // The refresh still runs, so the program ends when the game goes away behind a locked screen; it draws
@@ -60,7 +61,8 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
                                      FrameRoutine frameRoutine) {
     if (createDevice(window, width, height) == nullptr) return nullptr;
     win::D3DXCreateLine(overlayDevice, &overlayLine);
-    win::D3DXCreateFontA(overlayDevice, 13, 0, 9, 0, win::FALSE, 5, 0, 4, 0, "Verdana", &overlayFont);
+    win::D3DXCreateFontW(overlayDevice, 13, 0, 9, 0, win::FALSE, 5, 0, 4, 0, WideText("Verdana"),
+                         &overlayFont);
     win::D3DXCreateSprite(overlayDevice, &overlaySprite);
     win::D3DXCreateTextureFromFileInMemory(overlayDevice, whitePanelImage.bytes, whitePanelImage.size,
                                            &whitePanelTexture);

@@ -4,6 +4,7 @@
 #include "figures/game_values.h"
 #include "figures/numbers.h"
 #include "overlay/renderer.h"
+#include "platform/wide_text.h"
 
 win::RECT panelBox{};
 bool panelHidden = false;
@@ -21,7 +22,9 @@ void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colou
     panelBox.bottom = toInt32(panelBox.top + 100.0);
     // A font that could not be created stays null; drawing with it would crash, so nothing is drawn.
     if (overlayFont == nullptr || panelHidden) return;
-    win::ID3DXFont_DrawTextA(overlayFont, nullptr, text.c_str(), -1, &panelBox, win::DT_LEFT_TOP, colour);
+    // Decoded every frame: the text may have changed since the last one. The box clips it; -1 ends it at its
+    // terminating zero.
+    win::ID3DXFont_DrawTextW(overlayFont, nullptr, WideText(text), -1, &panelBox, win::DT_LEFT_TOP, colour);
 }
 
 std::string attackLine(const GameValues& values) {

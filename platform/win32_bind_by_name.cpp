@@ -3,21 +3,29 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/bind_by_name.h"
 #include "platform/fatal_message.h"
+#include "platform/wide_text.h"
 
 namespace binding {
 
 namespace {
 
-// The box is itself bound by name, outside bindAddressByName: a missing user32 must not recurse here.
+// The box is itself bound by name, outside bindAddressByName: a missing user32 must not recurse here. The
+// decoding of its texts is bound the usual way; should that fail too, the process ends without a box.
 [[noreturn]] void failBinding(const char* library, const char* function) {
+    static std::atomic<bool> failing{false};
+    if (failing.exchange(true)) ExitProcess(static_cast<UINT>(-1));
     const std::string text = fatalBindingMessage(library, function);
     if (HMODULE user32 = LoadLibraryA("user32.dll")) {
-        if (FARPROC address = GetProcAddress(user32, "MessageBoxA")) {
+        if (FARPROC address = GetProcAddress(user32, "MessageBoxW")) {
             const auto messageBox =
-                reinterpret_cast<decltype(&::MessageBoxA)>(reinterpret_cast<BoundAddress>(address));
-            messageBox(nullptr, text.c_str(), FATAL_BINDING_CAPTION, MB_OK | MB_ICONERROR);
+                reinterpret_cast<decltype(&::MessageBoxW)>(reinterpret_cast<BoundAddress>(address));
+            const WideText wideText(text), caption(FATAL_BINDING_CAPTION);
+            messageBox(nullptr, reinterpret_cast<LPCWSTR>(wideText.c_str()),
+                       reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OK | MB_ICONERROR);
         }
     }
     ExitProcess(static_cast<UINT>(-1));

@@ -17,7 +17,7 @@
 #undef IDirect3DDevice9_Present
 #undef IDirect3DDevice9_TestCooperativeLevel
 #undef IDirect3DDevice9_Reset
-#undef ID3DXFont_DrawTextA
+#undef ID3DXFont_DrawTextW
 #undef ID3DXFont_OnLostDevice
 #undef ID3DXFont_OnResetDevice
 #undef ID3DXSprite_OnLostDevice
@@ -109,12 +109,13 @@ HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
     return bound(real<::IDirect3DDevice9>(device), reinterpret_cast<::ID3DXLine**>(line));
 }
 
-HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
                         BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
-                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font) {
-    static const auto bound = BIND_BY_NAME(d3dx9_43, D3DXCreateFontA);
+                        DWORD pitchAndFamily, const WCHAR* faceName, ID3DXFont** font) {
+    static const auto bound = BIND_BY_NAME(d3dx9_43, D3DXCreateFontW);
     return bound(real<::IDirect3DDevice9>(device), height, width, weight, mipLevels, italic, charSet,
-                 outputPrecision, quality, pitchAndFamily, faceName, reinterpret_cast<::ID3DXFont**>(font));
+                 outputPrecision, quality, pitchAndFamily, reinterpret_cast<LPCWSTR>(faceName),
+                 reinterpret_cast<::ID3DXFont**>(font));
 }
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
@@ -153,10 +154,10 @@ HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
     return real<::ID3DXLine>(line)->OnResetDevice();
 }
 
-INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
+INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour) {
-    return real<::ID3DXFont>(font)->DrawTextA(real<::ID3DXSprite>(sprite), text, count,
-                                              reinterpret_cast<::RECT*>(rect), format, colour);
+    return real<::ID3DXFont>(font)->DrawTextW(real<::ID3DXSprite>(sprite), reinterpret_cast<LPCWSTR>(text),
+                                              count, reinterpret_cast<::RECT*>(rect), format, colour);
 }
 
 } // namespace win

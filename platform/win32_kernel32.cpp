@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kernel32 = "kernel32.dll";
 
+static_assert(sizeof(wchar_t) == sizeof(win::WCHAR), "the wide functions take UTF-16 units");
+
 SAME_SIZE(PROCESSENTRY32);
 SAME_FIELD(PROCESSENTRY32, dwSize);
 SAME_FIELD(PROCESSENTRY32, cntUsage);
@@ -121,6 +123,11 @@ void GetLocalTime(SYSTEMTIME* time) {
 void Sleep(DWORD milliseconds) {
     static const auto bound = BIND_BY_NAME(kernel32, Sleep);
     bound(milliseconds);
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity) {
+    static const auto bound = BIND_BY_NAME(kernel32, MultiByteToWideChar);
+    return bound(codePage, flags, text, length, reinterpret_cast<LPWSTR>(out), capacity);
 }
 
 void ExitProcess(UINT exitCode) {

@@ -23,26 +23,26 @@ SAME_FIELD(MSG, lParam);
 SAME_FIELD(MSG, time);
 SAME_FIELD(MSG, pt);
 
-SAME_SIZE(WNDCLASSEXA);
-SAME_FIELD(WNDCLASSEXA, cbSize);
-SAME_FIELD(WNDCLASSEXA, style);
-SAME_FIELD(WNDCLASSEXA, lpfnWndProc);
-SAME_FIELD(WNDCLASSEXA, cbClsExtra);
-SAME_FIELD(WNDCLASSEXA, cbWndExtra);
-SAME_FIELD(WNDCLASSEXA, hInstance);
-SAME_FIELD(WNDCLASSEXA, hIcon);
-SAME_FIELD(WNDCLASSEXA, hCursor);
-SAME_FIELD(WNDCLASSEXA, hbrBackground);
-SAME_FIELD(WNDCLASSEXA, lpszMenuName);
-SAME_FIELD(WNDCLASSEXA, lpszClassName);
-SAME_FIELD(WNDCLASSEXA, hIconSm);
+SAME_SIZE(WNDCLASSEXW);
+SAME_FIELD(WNDCLASSEXW, cbSize);
+SAME_FIELD(WNDCLASSEXW, style);
+SAME_FIELD(WNDCLASSEXW, lpfnWndProc);
+SAME_FIELD(WNDCLASSEXW, cbClsExtra);
+SAME_FIELD(WNDCLASSEXW, cbWndExtra);
+SAME_FIELD(WNDCLASSEXW, hInstance);
+SAME_FIELD(WNDCLASSEXW, hIcon);
+SAME_FIELD(WNDCLASSEXW, hCursor);
+SAME_FIELD(WNDCLASSEXW, hbrBackground);
+SAME_FIELD(WNDCLASSEXW, lpszMenuName);
+SAME_FIELD(WNDCLASSEXW, lpszClassName);
+SAME_FIELD(WNDCLASSEXW, hIconSm);
 
 SAME_SIZE(POINT);
 SAME_FIELD(POINT, x);
 SAME_FIELD(POINT, y);
 
 // Exported by user32 but absent from the toolchain's headers.
-using MessageBoxTimeoutFunction = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT, WORD, DWORD);
+using MessageBoxTimeoutFunction = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT, WORD, DWORD);
 
 // The same opaque window handle under the platform's type and under ours.
 ::HWND real(win::HWND window) {
@@ -52,14 +52,19 @@ win::HWND ours(::HWND window) {
     return reinterpret_cast<win::HWND>(window);
 }
 
+// Our UTF-16 units are the platform's wide characters.
+LPCWSTR real(const win::WCHAR* text) {
+    return reinterpret_cast<LPCWSTR>(text);
+}
+
 } // namespace
 
 namespace win {
 
-int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
+int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type, WORD languageId,
                        DWORD milliseconds) {
-    static const auto bound = binding::bindByName<MessageBoxTimeoutFunction>(user32, "MessageBoxTimeoutA");
-    return bound(real(owner), text, caption, type, languageId, milliseconds);
+    static const auto bound = binding::bindByName<MessageBoxTimeoutFunction>(user32, "MessageBoxTimeoutW");
+    return bound(real(owner), real(text), real(caption), type, languageId, milliseconds);
 }
 
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName) {
@@ -72,15 +77,15 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
     return bound(real(window), reinterpret_cast<::RECT*>(rect));
 }
 
-WORD RegisterClassExA(const WNDCLASSEXA* windowClass) {
-    static const auto bound = BIND_BY_NAME(user32, RegisterClassExA);
-    return bound(reinterpret_cast<const ::WNDCLASSEXA*>(windowClass));
+WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    static const auto bound = BIND_BY_NAME(user32, RegisterClassExW);
+    return bound(reinterpret_cast<const ::WNDCLASSEXW*>(windowClass));
 }
 
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
-    static const auto bound = BIND_BY_NAME(user32, CreateWindowExA);
-    return ours(bound(exStyle, className, windowName, style, x, y, width, height, real(parent),
+HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+    static const auto bound = BIND_BY_NAME(user32, CreateWindowExW);
+    return ours(bound(exStyle, real(className), real(windowName), style, x, y, width, height, real(parent),
                       static_cast<::HMENU>(menu), static_cast<::HINSTANCE>(instance), param));
 }
 
@@ -89,8 +94,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     return bound(real(window), real(insertAfter), x, y, cx, cy, flags);
 }
 
-LONG SetWindowLongA(HWND window, int index, LONG value) {
-    static const auto bound = BIND_BY_NAME(user32, SetWindowLongA);
+LONG SetWindowLongW(HWND window, int index, LONG value) {
+    static const auto bound = BIND_BY_NAME(user32, SetWindowLongW);
     return bound(real(window), index, value);
 }
 
@@ -109,13 +114,13 @@ BOOL UpdateWindow(HWND window) {
     return bound(real(window));
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    static const auto bound = BIND_BY_NAME(user32, DefWindowProcA);
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const auto bound = BIND_BY_NAME(user32, DefWindowProcW);
     return bound(real(window), message, wParam, lParam);
 }
 
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    static const auto bound = BIND_BY_NAME(user32, PostMessageA);
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const auto bound = BIND_BY_NAME(user32, PostMessageW);
     return bound(real(window), message, wParam, lParam);
 }
 
@@ -124,8 +129,8 @@ void PostQuitMessage(int exitCode) {
     bound(exitCode);
 }
 
-BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    static const auto bound = BIND_BY_NAME(user32, GetMessageA);
+BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+    static const auto bound = BIND_BY_NAME(user32, GetMessageW);
     return bound(reinterpret_cast<::MSG*>(msg), real(window), filterMin, filterMax);
 }
 
@@ -134,8 +139,8 @@ BOOL TranslateMessage(const MSG* msg) {
     return bound(reinterpret_cast<const ::MSG*>(msg));
 }
 
-LRESULT DispatchMessageA(const MSG* msg) {
-    static const auto bound = BIND_BY_NAME(user32, DispatchMessageA);
+LRESULT DispatchMessageW(const MSG* msg) {
+    static const auto bound = BIND_BY_NAME(user32, DispatchMessageW);
     return bound(reinterpret_cast<const ::MSG*>(msg));
 }
 
@@ -144,8 +149,8 @@ int GetSystemMetrics(int index) {
     return bound(index);
 }
 
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    static const auto bound = BIND_BY_NAME(user32, SendMessageA);
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const auto bound = BIND_BY_NAME(user32, SendMessageW);
     return bound(real(window), message, wParam, lParam);
 }
 
@@ -169,10 +174,10 @@ int16_t GetKeyState(int virtualKey) {
     return bound(virtualKey);
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t resourceId) {
-    static const auto bound = BIND_BY_NAME(user32, LoadCursorA);
+HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
+    static const auto bound = BIND_BY_NAME(user32, LoadCursorW);
     // A resource number travels in the name pointer, as MAKEINTRESOURCE does.
-    return bound(static_cast<::HINSTANCE>(instance), reinterpret_cast<LPCSTR>(resourceId));
+    return bound(static_cast<::HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(resourceId));
 }
 
 } // namespace win

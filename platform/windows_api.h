@@ -39,6 +39,9 @@ using HMENU = void*;
 using HFONT = void*;
 using HGDIOBJ = void*;
 
+// UTF-16 code unit, as Windows' wide functions take it (wchar_t there, 32 bits wide on Linux).
+using WCHAR = char16_t;
+
 using WNDPROC = LRESULT(WINAPI_CALL*)(HWND, UINT, WPARAM, LPARAM);
 using THREAD_START_ROUTINE = DWORD(WINAPI_CALL*)(void*);
 
@@ -115,7 +118,7 @@ struct MSG {
     POINT pt;
 };
 
-struct WNDCLASSEXA {
+struct WNDCLASSEXW {
     UINT cbSize;
     UINT style;
     WNDPROC lpfnWndProc;
@@ -125,8 +128,8 @@ struct WNDCLASSEXA {
     HICON hIcon;
     HCURSOR hCursor;
     HBRUSH hbrBackground;
-    const char* lpszMenuName;
-    const char* lpszClassName;
+    const WCHAR* lpszMenuName;
+    const WCHAR* lpszClassName;
     HICON hIconSm;
 };
 
@@ -213,33 +216,36 @@ HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE st
 void GetLocalTime(SYSTEMTIME* time);
 void Sleep(DWORD milliseconds);
 [[noreturn]] void ExitProcess(UINT exitCode);
+// Fills at most `capacity` units; with capacity 0 only counts them. 0 on failure, including a full buffer.
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity);
 
-// user32
-int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
+// user32. Texts the user reads go through the wide (UTF-16) functions; the game's window is looked up by
+// its ASCII class and title.
+int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type, WORD languageId,
                        DWORD milliseconds);
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName);
 BOOL GetWindowRect(HWND window, RECT* rect);
-WORD RegisterClassExA(const WNDCLASSEXA* windowClass);
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+WORD RegisterClassExW(const WNDCLASSEXW* windowClass);
+HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-LONG SetWindowLongA(HWND window, int index, LONG value);
+LONG SetWindowLongW(HWND window, int index, LONG value);
 BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWORD flags);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
-LRESULT DispatchMessageA(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
 int GetSystemMetrics(int index);
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL DestroyWindow(HWND window);
 BOOL IsChild(HWND parent, HWND window);
 int16_t GetKeyState(int virtualKey);
-HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t resourceId);
+HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId);
 
 // gdi32
 HGDIOBJ GetStockObject(int object);
@@ -305,9 +311,9 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
 HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device);
 HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters);
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line);
-HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
                         BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
-                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font);
+                        DWORD pitchAndFamily, const WCHAR* faceName, ID3DXFont** font);
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
                                           IDirect3DTexture9** texture);
@@ -318,7 +324,7 @@ HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite);
 HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite);
 HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line);
 HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line);
-INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
+INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour);
 
 } // namespace win

@@ -15,7 +15,7 @@ std::vector<bool> radiosEnabledInTheLoop;
 
 win::LRESULT WINAPI_CALL radioWatcher(win::HWND window, win::UINT message, win::WPARAM wParam,
                                       win::LPARAM lParam) {
-    if (message != noteRadiosMessage) return win::DefWindowProcA(window, message, wParam, lParam);
+    if (message != noteRadiosMessage) return win::DefWindowProcW(window, message, wParam, lParam);
     for (win::HWND radio : {talentRadios.maxHealthBonus, talentRadios.lowHealthBonus, talentRadios.noTalent})
         radiosEnabledInTheLoop.push_back(fake::os().window(radio)->enabled);
     return 0;
@@ -25,14 +25,14 @@ class AttachTest : public ProgramTest {
   public:
     void SetUp() override {
         ProgramTest::SetUp();
-        maxHealth = addRadio("maxHealth");
-        lowHealth = addRadio("lowHealth");
-        noTalent = addRadio("noTalent");
+        maxHealth = addRadio(u"maxHealth");
+        lowHealth = addRadio(u"lowHealth");
+        noTalent = addRadio(u"noTalent");
         talentRadios = TalentRadios{maxHealth, lowHealth, noTalent};
         queueQuit(); // ends the overlay's message loop once an attach reaches it
     }
-    win::HWND addRadio(const char* name) {
-        return win::CreateWindowExA(0, "Button", name, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    win::HWND addRadio(const char16_t* name) {
+        return win::CreateWindowExW(0, u"Button", name, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     }
     void check(win::HWND radio) {
         for (win::HWND r : {maxHealth, lowHealth, noTalent})
@@ -42,14 +42,14 @@ class AttachTest : public ProgramTest {
     // The first message the overlay's loop will take asks the watcher for the radio boxes' states.
     void watchRadiosFromTheLoop() {
         radiosEnabledInTheLoop.clear();
-        win::WNDCLASSEXA watcherClass{};
+        win::WNDCLASSEXW watcherClass{};
         watcherClass.cbSize = sizeof watcherClass;
         watcherClass.lpfnWndProc = radioWatcher;
-        watcherClass.lpszClassName = "RadioWatcher";
-        win::RegisterClassExA(&watcherClass);
+        watcherClass.lpszClassName = u"RadioWatcher";
+        win::RegisterClassExW(&watcherClass);
         win::MSG note{};
         note.hwnd =
-            win::CreateWindowExA(0, "RadioWatcher", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            win::CreateWindowExW(0, u"RadioWatcher", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         note.message = noteRadiosMessage;
         os().messageQueue.push_front(note);
     }
@@ -63,8 +63,8 @@ TEST_F(AttachTest, WithoutTheGameShowsTheTimedMessageAndStaysIdle) {
     os().calls.clear();
     attachToGame();
     ASSERT_EQ(os().messageBoxes.size(), 1u);
-    EXPECT_EQ(os().messageBoxes[0].text, "\xC7\xEB\xD4\xDA\xC8\xAA\xCB\xAE\xC4\xDA\xC6\xF4\xB6\xAF\xA3\xA1");
-    EXPECT_EQ(os().messageBoxes[0].caption, "\xCC\xE1\xCA\xBE");
+    EXPECT_EQ(os().messageBoxes[0].text, u"请在泉水内启动！");
+    EXPECT_EQ(os().messageBoxes[0].caption, u"提示");
     EXPECT_EQ(os().messageBoxes[0].timeoutMs, 2000u);
     EXPECT_EQ(os().messageBoxes[0].type, 0u);
     EXPECT_EQ(os().messageBoxes[0].owner, nullptr);
@@ -76,7 +76,7 @@ TEST_F(AttachTest, WithoutTheGameShowsTheTimedMessageAndStaysIdle) {
     installGame(GameScenario{});
     attachToGame();
     EXPECT_EQ(gameAttachment.gameProcessId, gamePid);
-    EXPECT_NE(os().windowWithTitle("VORUZA"), nullptr);
+    EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr);
 }
 
 TEST_F(AttachTest, FillsTheAttachmentAndHandsTheCheckedTalentToTheOverlay) {
@@ -109,14 +109,14 @@ TEST_F(AttachTest, FillsTheAttachmentAndHandsTheCheckedTalentToTheOverlay) {
         EXPECT_EQ(enableCalls(), (std::vector<std::string>{disableCall(this->*c.firstDisabled),
                                                            disableCall(this->*c.secondDisabled)}));
         EXPECT_TRUE(enabled(this->*c.checked));
-        const fake::CreatedWindow* overlay = os().windowWithTitle("VORUZA");
+        const fake::CreatedWindow* overlay = os().windowWithTitle(u"VORUZA");
         ASSERT_NE(overlay, nullptr);
         EXPECT_EQ(overlay->width, 1280);
         EXPECT_EQ(overlay->height, 720);
         EXPECT_EQ(overlayWindow, overlay->handle);
         ASSERT_EQ(os().threads.size(), 1u);
         EXPECT_EQ(os().threads[0].parameter, reinterpret_cast<void*>(c.routine));
-        EXPECT_GE(os().countCalls("GetMessageA"), 1u) << "the message loop runs";
+        EXPECT_GE(os().countCalls("GetMessageW"), 1u) << "the message loop runs";
         EXPECT_TRUE(os().openHandles.empty());
     }
 }
@@ -157,7 +157,7 @@ TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
     EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
     EXPECT_EQ(gameAttachment.playerRoot, 0x22F3564u);
     EXPECT_EQ(gameAttachment.clockAddress, 0x16A4698u);
-    const fake::CreatedWindow* overlay = os().windowWithTitle("VORUZA");
+    const fake::CreatedWindow* overlay = os().windowWithTitle(u"VORUZA");
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->width, 0);
     EXPECT_EQ(overlay->height, 0);
@@ -169,7 +169,7 @@ TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
     check(noTalent);
     attachToGame();
     EXPECT_TRUE(os().threads.empty());
-    EXPECT_GE(os().countCalls("GetMessageA"), 1u);
+    EXPECT_GE(os().countCalls("GetMessageW"), 1u);
 }
 
 // The game exits after the check of step 1 and before the lookup of step 2: the attach goes on with zeros,

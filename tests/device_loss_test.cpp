@@ -66,7 +66,7 @@ const std::set<std::string> direct3dCalls = {
     "Present",
     "TestCooperativeLevel",
     "Reset",
-    "DrawTextA",
+    "DrawTextW",
     "ID3DXFont_OnLostDevice",
     "ID3DXFont_OnResetDevice",
     "ID3DXSprite_OnLostDevice",
@@ -80,8 +80,8 @@ std::string nameOf(const std::string& call) {
 }
 
 // The texts the last presented frame shows, top to bottom.
-std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts;
+std::vector<std::u16string> shownTexts() {
+    std::vector<std::u16string> texts;
     for (const fake::TextDraw& draw : fake::os().device.screen)
         texts.push_back(draw.text);
     return texts;
@@ -124,9 +124,9 @@ class DeviceLossTest : public ProgramTest {
     void pumpMessages() {
         while (!os().messageQueue.empty()) {
             win::MSG msg{};
-            win::GetMessageA(&msg, nullptr, 0, 0);
+            win::GetMessageW(&msg, nullptr, 0, 0);
             win::TranslateMessage(&msg);
-            win::DispatchMessageA(&msg);
+            win::DispatchMessageW(&msg);
         }
     }
     // Calls made on the given thread in [from, to), keeping those whose name `keep` accepts.
@@ -138,7 +138,7 @@ class DeviceLossTest : public ProgramTest {
         return found;
     }
 
-    std::string postRepair() { return "PostMessageA(" + handleText(overlayWindow) + ", 0x8001, 0x0, 0)"; }
+    std::string postRepair() { return "PostMessageW(" + handleText(overlayWindow) + ", 0x8001, 0x0, 0)"; }
 
     RenderThread render;
     RenderTurns turns;
@@ -152,7 +152,7 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
                           {"Reset", 1, fake::DeviceState::Lost},
                           {"TestCooperativeLevel", 4, fake::DeviceState::NotReset}};
     ASSERT_FALSE(turn()); // a frame as always
-    const std::vector<std::string> fourLines = shownTexts();
+    const std::vector<std::u16string> fourLines = shownTexts();
     ASSERT_EQ(fourLines.size(), 4u);
     const size_t beforeLoss = os().calls.size();
     ASSERT_FALSE(turn()); // Present reports the loss
@@ -177,7 +177,7 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     const std::thread::id ui = std::this_thread::get_id(), renderer = render.id();
     // The loss, as the render thread met it: a full frame, then the request for a repair.
     EXPECT_EQ(callsOn(renderer, beforeLoss, lostFrom,
-                      [](const std::string& name) { return name == "Present" || name == "PostMessageA"; }),
+                      [](const std::string& name) { return name == "Present" || name == "PostMessageW"; }),
               (std::vector<std::string>{"Present(0xDE7, null, null, null, null)", postRepair()}));
     // While lost, the render thread keeps refreshing without the device, and pauses each turn.
     EXPECT_GT(lostTurns, 0);
@@ -223,7 +223,7 @@ TEST_F(DeviceLossTest, ADeviceThatComesBackByItselfDrawsAgainWithoutAReset) {
     os().device.script = {{"Present", 2, fake::DeviceState::Lost},
                           {"TestCooperativeLevel", 1, fake::DeviceState::Operational}};
     ASSERT_FALSE(turn());
-    const std::vector<std::string> fourLines = shownTexts();
+    const std::vector<std::u16string> fourLines = shownTexts();
     ASSERT_FALSE(turn());
     ASSERT_TRUE(deviceLost);
     pumpMessages();
@@ -272,7 +272,7 @@ TEST_F(DeviceLossTest, EveryMessageOfTheOverlayInEveryDeviceState) {
             turns = RenderTurns{};
             os().device.script = {{"Present", 2, fake::DeviceState::Lost}};
             ASSERT_FALSE(turn()) << row;
-            const std::vector<std::string> fourLines = shownTexts();
+            const std::vector<std::u16string> fourLines = shownTexts();
             ASSERT_FALSE(turn()) << row;
             ASSERT_TRUE(deviceLost) << row;
             os().messageQueue.clear(); // the render thread's own request; each row posts what it tests
@@ -283,11 +283,11 @@ TEST_F(DeviceLossTest, EveryMessageOfTheOverlayInEveryDeviceState) {
                                                                : fake::WM_NCHITTEST;
             const win::LPARAM point = (10 << 16) | 10; // inside the overlay
             for (int i = 0; i < 1 + (message == Message::Repair ? state.repairRequests : 0); ++i)
-                win::PostMessageA(overlayWindow, id, 0, point);
+                win::PostMessageW(overlayWindow, id, 0, point);
             win::MSG msg{};
             win::LRESULT answer = -5;
-            while (!os().messageQueue.empty() && win::GetMessageA(&msg, nullptr, 0, 0) > 0)
-                answer = win::DispatchMessageA(&msg);
+            while (!os().messageQueue.empty() && win::GetMessageW(&msg, nullptr, 0, 0) > 0)
+                answer = win::DispatchMessageW(&msg);
 
             const bool repairs = message == Message::Repair && state.device != fake::DeviceState::Lost;
             const bool resets = repairs && state.device == fake::DeviceState::NotReset;

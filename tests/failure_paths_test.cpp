@@ -22,7 +22,7 @@ class FailurePathsTest : public ProgramTest {
 // No class or no window: the calls that follow get a null window and fail without effect, the device cannot
 // be created without a window, and so there are no drawing resources and no render thread.
 TEST_F(FailurePathsTest, OverlayWithoutItsClassOrWindowHasNoDeviceAndNoRenderThread) {
-    for (const char* refused : {"RegisterClassExA", "CreateWindowExA"}) {
+    for (const char* refused : {"RegisterClassExW", "CreateWindowExW"}) {
         resetProgramState();
         os().failures[refused] = {0};
         win::HWND created = reinterpret_cast<win::HWND>(0x77);
@@ -37,7 +37,7 @@ TEST_F(FailurePathsTest, OverlayWithoutItsClassOrWindowHasNoDeviceAndNoRenderThr
 }
 
 TEST_F(FailurePathsTest, MainWindowWithoutItsClassOrWindowShowsNothing) {
-    for (const char* refused : {"RegisterClassExA", "CreateWindowExA"}) {
+    for (const char* refused : {"RegisterClassExW", "CreateWindowExW"}) {
         resetProgramState();
         os().failures[refused] = {1};
         EXPECT_EQ(createMainWindow(), nullptr) << refused;
@@ -50,11 +50,11 @@ TEST_F(FailurePathsTest, MainWindowWithoutItsClassOrWindowShowsNothing) {
 
 // Mended: a program whose main window was refused ends with -1 rather than waiting unseen for ever.
 TEST_F(FailurePathsTest, ProgramWithoutItsMainWindowEndsAtOnce) {
-    for (const char* refused : {"RegisterClassExA", "CreateWindowExA"}) {
+    for (const char* refused : {"RegisterClassExW", "CreateWindowExW"}) {
         resetProgramState();
         os().failures[refused] = {1};
         EXPECT_EQ(runProgram(), -1) << refused;
-        EXPECT_EQ(os().countCalls("GetMessageA"), 0u) << refused;
+        EXPECT_EQ(os().countCalls("GetMessageW"), 0u) << refused;
     }
 }
 
@@ -68,7 +68,7 @@ TEST_F(FailurePathsTest, EachDrawingResourceFailingInTurn) {
         void* (*kept)();
     } rows[] = {
         {"D3DXCreateLine", 1, false, [] { return static_cast<void*>(overlayLine); }},
-        {"D3DXCreateFontA", 1, true, [] { return static_cast<void*>(overlayFont); }},
+        {"D3DXCreateFontW", 1, true, [] { return static_cast<void*>(overlayFont); }},
         {"D3DXCreateSprite", 1, false, [] { return static_cast<void*>(overlaySprite); }},
         {"D3DXCreateTextureFromFileInMemory", 1, false, [] { return static_cast<void*>(whitePanelTexture); }},
         {"D3DXCreateTextureFromFileInMemory", 2, false, [] { return static_cast<void*>(darkPanelTexture); }},

@@ -9,9 +9,9 @@ namespace {
 
 class MainWindowTest : public ProgramTest {
   protected:
-    const fake::CreatedWindow& control(const char* captionBytes) {
-        const fake::CreatedWindow* w = os().windowWithTitle(captionBytes);
-        EXPECT_NE(w, nullptr) << captionBytes;
+    const fake::CreatedWindow& control(const char16_t* caption) {
+        const fake::CreatedWindow* w = os().windowWithTitle(caption);
+        EXPECT_NE(w, nullptr) << fake::utf8(caption);
         static fake::CreatedWindow none{};
         return w != nullptr ? *w : none;
     }
@@ -22,18 +22,18 @@ class MainWindowTest : public ProgramTest {
     }
 };
 
-const char* const groupCaption = "\xCC\xEC\xB8\xB3\xD1\xA1\xD4\xF1";                    // 天赋选择
-const char* const maxHealthCaption = "\xBF\xB3\xB5\xB9";                                // 砍倒
-const char* const lowHealthCaption = "\xD6\xC2\xC3\xFC\xD2\xBB\xBB\xF7";                // 致命一击
-const char* const noTalentCaption = "\xC3\xBB\xB4\xF8\xD2\xD4\xC9\xCF\xCC\xEC\xB8\xB3"; // 没带以上天赋
-const char* const buttonCaption = "\xB3\xF5\xCA\xBC\xBB\xAF";                           // 初始化
+const char16_t* const groupCaption = u"天赋选择";
+const char16_t* const maxHealthCaption = u"砍倒";
+const char16_t* const lowHealthCaption = u"致命一击";
+const char16_t* const noTalentCaption = u"没带以上天赋";
+const char16_t* const buttonCaption = u"初始化";
 
 TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
     os().screenWidth = 1281, os().screenHeight = 1024;
     win::HWND main = createMainWindow();
     ASSERT_NE(os().window(main), nullptr);
     const fake::CreatedWindow& w = *os().window(main);
-    EXPECT_EQ(w.title, "By\xA3\xBATarvo");
+    EXPECT_EQ(w.title, u"By：Tarvo");
     EXPECT_EQ(w.x, (1281 - 141) / 2);
     EXPECT_EQ(w.y, (1024 - 253) / 2);
     EXPECT_EQ(w.width, 141);
@@ -45,13 +45,13 @@ TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
     EXPECT_EQ(w.exStyle & win::WS_EX_TOPMOST, 0u);
     EXPECT_EQ(w.parent, nullptr);
     EXPECT_EQ(w.menu, 0u);
-    const win::WNDCLASSEXA* c = os().registeredClass(w.className);
+    const win::WNDCLASSEXW* c = os().registeredClass(w.className);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->lpfnWndProc, mainWindowProc);
     EXPECT_EQ(c->lpszMenuName, nullptr);
 
     struct Expected {
-        const char* caption;
+        const char16_t* caption;
         win::DWORD kind;
         bool inGroup;
         int x, y, width, height;
@@ -65,11 +65,11 @@ TEST_F(MainWindowTest, CentredFixedWindowWithItsControls) {
     const win::HWND group = control(groupCaption).handle;
     for (const Expected& e : controls) {
         const fake::CreatedWindow& c = control(e.caption);
-        EXPECT_EQ(c.className, "Button");
-        EXPECT_EQ(c.style & 0x0F, e.kind) << e.caption;
+        EXPECT_EQ(c.className, u"Button");
+        EXPECT_EQ(c.style & 0x0F, e.kind) << fake::utf8(e.caption);
         EXPECT_NE(c.style & win::WS_CHILD, 0u);
         EXPECT_NE(c.style & win::WS_VISIBLE, 0u);
-        EXPECT_EQ(c.parent, e.inGroup ? group : main) << e.caption;
+        EXPECT_EQ(c.parent, e.inGroup ? group : main) << fake::utf8(e.caption);
         EXPECT_EQ(c.x, e.x);
         EXPECT_EQ(c.y, e.y);
         EXPECT_EQ(c.width, e.width);
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, BothWindowProceduresAnswerWhatTheDefaultProcedureAnswers)
         ASSERT_NE(window, nullptr) << c.window;
         EXPECT_FALSE(os().window(window)->destroyed) << c.window;
         const std::vector<std::string> passedOn =
-            os().callsStartingWith("DefWindowProcA(" + handleText(window));
+            os().callsStartingWith("DefWindowProcW(" + handleText(window));
         ASSERT_GE(passedOn.size(), 2u) << c.window;
         EXPECT_NE(passedOn[0].find(", 0x81, 0x0, "), std::string::npos) << passedOn[0];
         EXPECT_NE(passedOn[1].find(", 0x1, 0x0, "), std::string::npos) << passedOn[1];
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
 TEST_F(MainWindowTest, EscapeOutsideTheMainWindowDoesNothing) {
     createMainWindow();
     win::HWND other =
-        win::CreateWindowExA(0, "Button", "o", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        win::CreateWindowExW(0, u"Button", u"o", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     os().messageQueue.push_back(message(other, win::WM_KEYDOWN, win::VK_ESCAPE));
     queueQuit();

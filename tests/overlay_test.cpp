@@ -44,14 +44,14 @@ TEST_F(OverlayTest, TextPanelDrawsFourLinesInOrder) {
     gameValues.healText = "d", gameValues.critLine = "e";
     drawTextPanel();
     struct Expected {
-        std::string text;
+        std::u16string text;
         win::RECT box;
         uint32_t colour;
     } expected[] = {
-        {"a", {1, 50, 501, 150}, 0xFF00FF00},
-        {"b", {1, 100, 501, 200}, 0xFF0000FF},
-        {"c \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA d \xB5\xE3", {1, 150, 501, 250}, 0xFFFF0000},
-        {"e", {1, 200, 501, 300}, 0xFF00E080},
+        {u"a", {1, 50, 501, 150}, 0xFF00FF00},
+        {u"b", {1, 100, 501, 200}, 0xFF0000FF},
+        {u"c 可以回血 d 点", {1, 150, 501, 250}, 0xFFFF0000},
+        {u"e", {1, 200, 501, 300}, 0xFF00E080},
     };
     ASSERT_EQ(os().textDraws.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
@@ -66,7 +66,7 @@ TEST_F(OverlayTest, TextPanelDrawsFourLinesInOrder) {
         EXPECT_EQ(draw.format, 0u);
         EXPECT_FALSE(draw.withSprite);
     }
-    EXPECT_EQ(os().calls.front(), "DrawTextA(0xF0)");
+    EXPECT_EQ(os().callsStartingWith("DrawTextW").front(), "DrawTextW(0xF0)");
 }
 
 TEST_F(OverlayTest, WithoutAFontNothingIsDrawn) {
@@ -83,11 +83,11 @@ TEST_F(OverlayTest, ATextThatBecomesEmptyDisappearsInTheNextFrame) {
     renderFrame(drawTextPanel);
     gameValues.dayLine.clear();
     renderFrame(drawTextPanel);
-    std::vector<std::string> shown;
+    std::vector<std::pair<std::u16string, int>> shown;
     for (const fake::TextDraw& draw : os().device.screen)
-        if (!draw.text.empty()) shown.push_back(draw.text + "@" + std::to_string(draw.box.top));
-    EXPECT_EQ(shown, (std::vector<std::string>{"b@100", " \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA  \xB5\xE3@150",
-                                               "e@200"}));
+        if (!draw.text.empty()) shown.emplace_back(draw.text, draw.box.top);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::u16string, int>>{
+                         {u"b", 100}, {u" 可以回血  点", 150}, {u"e", 200}}));
 }
 
 // A broken pointer chain reads as zeros, and the four lines are drawn from them.
@@ -105,16 +105,16 @@ TEST_F(OverlayTest, ABrokenChainStillDrawsFourLinesFromZeros) {
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].text, intact[0].text) << "the day line reads no game memory";
     EXPECT_EQ(shown[1].text, intact[1].text) << "the clock is read from its own address";
-    EXPECT_EQ(shown[2].text, "攻击一次可造成 0 点 可以回血 0 点");
-    EXPECT_EQ(shown[3].text, "有 0% 概率 暴击伤害：0 点");
+    EXPECT_EQ(shown[2].text, u"攻击一次可造成 0 点 可以回血 0 点");
+    EXPECT_EQ(shown[3].text, u"有 0% 概率 暴击伤害：0 点");
 }
 
 TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
     openScene();
     drawTextPanel();
     ASSERT_EQ(os().textDraws.size(), 4u);
-    EXPECT_EQ(os().textDraws[0].text, "");
-    EXPECT_EQ(os().textDraws[2].text, " \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA  \xB5\xE3");
+    EXPECT_EQ(os().textDraws[0].text, u"");
+    EXPECT_EQ(os().textDraws[2].text, u" 可以回血  点");
 }
 
 TEST_F(OverlayTest, MeasuresTheGameWindowsOuterSize) {
@@ -149,7 +149,7 @@ TEST_F(OverlayTest, CreatesTheOverlayWindowAsTopMostLayeredGlass) {
     EXPECT_NE(device, nullptr);
 
     ASSERT_EQ(os().registeredClasses.size(), 1u);
-    const win::WNDCLASSEXA& c = os().registeredClasses.front();
+    const win::WNDCLASSEXW& c = os().registeredClasses.front();
     EXPECT_EQ(c.cbSize, 48u);
     EXPECT_EQ(c.style, 0x000Bu);
     EXPECT_EQ(c.lpfnWndProc, overlayWindowProc);
@@ -161,15 +161,15 @@ TEST_F(OverlayTest, CreatesTheOverlayWindowAsTopMostLayeredGlass) {
     EXPECT_EQ(c.hCursor, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(c.hbrBackground), 16u);
     EXPECT_EQ(c.lpszMenuName, nullptr);
-    EXPECT_STREQ(c.lpszClassName, "VORUZA");
+    EXPECT_EQ(std::u16string(c.lpszClassName), u"VORUZA");
 
     // The extended style of the creation is replaced right after it, so only the call shows it.
-    EXPECT_EQ(os().callsStartingWith("CreateWindowExA"),
-              std::vector<std::string>{"CreateWindowExA(0x40080, \"VORUZA\", \"VORUZA\", 0x820B0000, 0, 0, "
+    EXPECT_EQ(os().callsStartingWith("CreateWindowExW"),
+              std::vector<std::string>{"CreateWindowExW(0x40080, \"VORUZA\", \"VORUZA\", 0x820B0000, 0, 0, "
                                        "1280, 720, null, null, null, null)"});
     const fake::CreatedWindow& overlay = os().windows.front();
-    EXPECT_EQ(overlay.className, "VORUZA");
-    EXPECT_EQ(overlay.title, "VORUZA");
+    EXPECT_EQ(overlay.className, u"VORUZA");
+    EXPECT_EQ(overlay.title, u"VORUZA");
     EXPECT_EQ(overlay.style, 0x820B0000u | win::WS_VISIBLE);
     EXPECT_EQ(overlay.exStyle, 0x000900A8u) << "layered, mouse-transparent, top-most, tool window";
     EXPECT_EQ(overlay.parent, nullptr);
@@ -224,7 +224,7 @@ TEST_F(OverlayTest, DeviceAndResourcesAreCreatedBeforeTheThread) {
                          "Direct3DCreate9(0x20)",
                          "IDirect3D9_CreateDevice(0xD3D9, 0x0, 0x1, " + focus + ", 0x20)",
                          "D3DXCreateLine(0xDE7)",
-                         "D3DXCreateFontA(0xDE7)",
+                         "D3DXCreateFontW(0xDE7)",
                          "D3DXCreateSprite(0xDE7)",
                          "D3DXCreateTextureFromFileInMemory(0xDE7, 0xD4D)",
                          "D3DXCreateTextureFromFileInMemory(0xDE7, 0xA43)",
@@ -243,7 +243,7 @@ TEST_F(OverlayTest, DeviceAndResourcesAreCreatedBeforeTheThread) {
     EXPECT_EQ(font.outputPrecision, 0u);
     EXPECT_EQ(font.quality, 4u);
     EXPECT_EQ(font.pitchAndFamily, 0u);
-    EXPECT_EQ(font.faceName, "Verdana");
+    EXPECT_EQ(font.faceName, u"Verdana");
 
     ASSERT_EQ(os().textures.size(), 2u);
     EXPECT_EQ(os().textures[0], std::vector<uint8_t>(whitePanelImage.bytes, whitePanelImage.bytes + 3405));
@@ -288,10 +288,10 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
                                              "SetRenderState(0xDE7, 0x16, 0x1)"};
     const std::vector<std::string> frame = {"Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)",
                                             "BeginScene(0xDE7)",
-                                            "DrawTextA(0xF0)",
-                                            "DrawTextA(0xF0)",
-                                            "DrawTextA(0xF0)",
-                                            "DrawTextA(0xF0)",
+                                            "DrawTextW(0xF0)",
+                                            "DrawTextW(0xF0)",
+                                            "DrawTextW(0xF0)",
+                                            "DrawTextW(0xF0)",
                                             "EndScene(0xDE7)",
                                             "Present(0xDE7, null, null, null, null)"};
     std::vector<std::string> expected = states;
@@ -299,7 +299,10 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
         expected.insert(expected.end(), frame.begin(), frame.end());
     // The third frame leaves the loop from inside its routine, before its scene is closed.
     expected.insert(expected.end(), frame.begin(), frame.begin() + 6);
-    EXPECT_EQ(os().calls, expected);
+    std::vector<std::string> deviceCalls = os().calls; // the texts' decoding aside
+    std::erase_if(deviceCalls,
+                  [](const std::string& call) { return call.starts_with("MultiByteToWideChar"); });
+    EXPECT_EQ(deviceCalls, expected);
     EXPECT_EQ(os().textDraws.size(), 12u);
 }
 
@@ -325,7 +328,7 @@ TEST_F(OverlayTest, MessageLoopPumpsUntilQuitAndCloseEndsIt) {
     EXPECT_EQ(os().quitPosts, 1);
     EXPECT_TRUE(os().window(created)->destroyed);
     EXPECT_EQ(os().countCalls("TranslateMessage"), 1u);
-    EXPECT_EQ(os().countCalls("GetMessageA(null, 0x0, 0x0)"), 2u);
+    EXPECT_EQ(os().countCalls("GetMessageW(null, 0x0, 0x0)"), 2u);
     EXPECT_EQ(messageRecord.message, win::WM_QUIT);
 }
 
@@ -341,9 +344,9 @@ TEST_F(OverlayTest, MessageLoopEndsAtAnErrorWithoutDispatching) {
     os().getMessageErrors = 1;
     os().calls.clear();
     runMessageLoop();
-    EXPECT_EQ(os().countCalls("GetMessageA"), 1u);
+    EXPECT_EQ(os().countCalls("GetMessageW"), 1u);
     EXPECT_EQ(os().countCalls("TranslateMessage"), 0u);
-    EXPECT_EQ(os().countCalls("DispatchMessageA"), 0u);
+    EXPECT_EQ(os().countCalls("DispatchMessageW"), 0u);
     EXPECT_FALSE(os().window(created)->destroyed);
     EXPECT_EQ(os().messageQueue.size(), 1u);
 }

@@ -158,12 +158,12 @@ TEST_F(ProcessLookupTest, TimedMessageArgumentsAndDefaultCaption) {
     ASSERT_EQ(os().messageBoxes.size(), 2u);
     const fake::MessageBoxShown& first = os().messageBoxes[0];
     EXPECT_EQ(first.owner, nullptr);
-    EXPECT_EQ(first.text, "\xC7\xEB\xD4\xDA\xC8\xAA\xCB\xAE\xC4\xDA\xC6\xF4\xB6\xAF\xA3\xA1");
-    EXPECT_EQ(first.caption, "\xCC\xE1\xCA\xBE");
+    EXPECT_EQ(first.text, u"请在泉水内启动！");
+    EXPECT_EQ(first.caption, u"提示");
     EXPECT_EQ(first.type, 0u);
     EXPECT_EQ(first.languageId, 0);
     EXPECT_EQ(first.timeoutMs, 2000u);
-    EXPECT_EQ(os().messageBoxes[1].caption, "\xD0\xC5\xCF\xA2"); // "信息"
+    EXPECT_EQ(os().messageBoxes[1].caption, u"信息");
 }
 
 } // namespace

@@ -18,7 +18,7 @@ class RefreshCycleTest : public ProgramTest {
         gameAttachment = installedGameAttachment();
         openScene();
     }
-    std::string drawn(size_t line) { return os().textDraws.at(line).text; }
+    std::u16string drawn(size_t line) { return os().textDraws.at(line).text; }
 };
 
 // A class-1 target with twice the player's health, at 35 % health: both talents apply.
@@ -62,19 +62,23 @@ const Statistic statistics[] = {
     {"critChancePercent", valueOf<&GameValues::critChancePercent>, true, false},
 };
 
-const char* const attackPrefix = "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 ";
-const char* const healJoin = " \xB5\xE3 \xBF\xC9\xD2\xD4\xBB\xD8\xD1\xAA ";
-const char* const pointWord = " \xB5\xE3";
-const char* const critPrefix = "\xD3\xD0 25% \xB8\xC5\xC2\xCA \xB1\xA9\xBB\xF7\xC9\xCB\xBA\xA6\xA3\xBA";
+const char16_t* const attackPrefix = u"攻击一次可造成 ";
+const char16_t* const healJoin = u" 点 可以回血 ";
+const char16_t* const pointWord = u" 点";
+const char16_t* const critPrefix = u"有 25% 概率 暴击伤害：";
+// The same, as the program holds them: code page 936 bytes.
+const char* const attackPrefixBytes = "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 ";
+const char* const pointBytes = " \xB5\xE3";
+const char* const critPrefixBytes = "\xD3\xD0 25% \xB8\xC5\xC2\xCA \xB1\xA9\xBB\xF7\xC9\xCB\xBA\xA6\xA3\xBA";
 
 TEST_F(RefreshCycleTest, EachTalentGivesItsOwnAttackAndCritLines) {
     struct Case {
         FrameRoutine routine;
-        std::string damage, heal, crit;
+        std::u16string damage, heal, crit;
     } cases[] = {
-        {refreshMaxHealthBonus, "75", "7.5", "150"}, // 66 + 15 %
-        {refreshLowHealthBonus, "92", "9.2", "184"}, // 66 + 40 %
-        {refreshNoTalent, "66", "6.6", "132"},
+        {refreshMaxHealthBonus, u"75", u"7.5", u"150"}, // 66 + 15 %
+        {refreshLowHealthBonus, u"92", u"9.2", u"184"}, // 66 + 40 %
+        {refreshNoTalent, u"66", u"6.6", u"132"},
     };
     for (const Case& c : cases) {
         resetProgramState();
@@ -94,13 +98,13 @@ TEST_F(RefreshCycleTest, StepsRunInTheirFixedOrder) {
     std::vector<std::string> milestones;
     for (const std::string& call : os().calls) {
         if (call.rfind("CreateToolhelp32Snapshot", 0) == 0 || call.rfind("GetLocalTime", 0) == 0 ||
-            call.rfind("DrawTextA", 0) == 0)
+            call.rfind("DrawTextW", 0) == 0)
             milestones.push_back(call.substr(0, call.find(')') + 1));
     }
     EXPECT_EQ(milestones,
               (std::vector<std::string>{"CreateToolhelp32Snapshot(0xF, 0x0)", "GetLocalTime()",
-                                        "CreateToolhelp32Snapshot(0x8, 0x4D2)", "DrawTextA(0xF0)",
-                                        "DrawTextA(0xF0)", "DrawTextA(0xF0)", "DrawTextA(0xF0)"}));
+                                        "CreateToolhelp32Snapshot(0x8, 0x4D2)", "DrawTextW(0xF0)",
+                                        "DrawTextW(0xF0)", "DrawTextW(0xF0)", "DrawTextW(0xF0)"}));
     // The clock is read right after the game check, before the local time.
     const auto& calls = os().calls;
     auto firstOpen = std::find_if(calls.begin(), calls.end(),
@@ -142,10 +146,10 @@ TEST_F(RefreshCycleTest, EachReadFindsWhatTheStepsBeforeItLeft) {
 
         EXPECT_EQ(atCritChance->targetClass, 1);
         EXPECT_EQ(atCritChance->hitDamage, c.damage);
-        EXPECT_EQ(atCritChance->attackText, attackPrefix + std::to_string(c.damage) + pointWord);
+        EXPECT_EQ(atCritChance->attackText, attackPrefixBytes + std::to_string(c.damage) + pointBytes);
         EXPECT_EQ(atCritChance->healText, v.healText);
         EXPECT_EQ(atCritChance->critLine, "old");
-        EXPECT_EQ(v.critLine, critPrefix + std::to_string(2 * c.damage) + pointWord);
+        EXPECT_EQ(v.critLine, critPrefixBytes + std::to_string(2 * c.damage) + pointBytes);
     }
 }
 

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iconv.h>
+#include <mutex>
 #include <sstream>
 #include <type_traits>
 #include <utility>
@@ -16,12 +19,26 @@ namespace {
 Os* current = nullptr;
 bool callLogOn = true;
 
-// Unsigned numbers and handles in hex, signed numbers in decimal, texts quoted.
+// Unsigned numbers and handles in hex, signed numbers in decimal, texts quoted; in a wide text each unit
+// beyond ASCII as \uXXXX.
 template <typename T> std::string describe(T value) {
     std::ostringstream out;
     if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
         if (value == nullptr) return "null";
         out << '"' << value << '"';
+    } else if constexpr (std::is_same_v<T, const win::WCHAR*>) {
+        if (value == nullptr) return "null";
+        out << '"';
+        for (const win::WCHAR* unit = value; *unit != 0; ++unit) {
+            if (*unit >= 0x20 && *unit < 0x7F) {
+                out << static_cast<char>(*unit);
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(*unit));
+                out << escaped;
+            }
+        }
+        out << '"';
     } else if constexpr (std::is_pointer_v<T>) {
         if (value == nullptr) return "null";
         out << "0x" << std::hex << std::uppercase << reinterpret_cast<uintptr_t>(value);
@@ -109,22 +126,25 @@ Device& deviceCall(const char* method, const void* device) {
 }
 
 // Class names are compared without regard to ASCII case, as the platform does.
-bool sameClassName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+bool sameClassName(std::u16string_view a, std::u16string_view b) {
+    auto lower = [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 0x20) : unit; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+std::u16string textOf(const win::WCHAR* text) {
+    return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
 // The procedure of a class the program registered; null for the system's own control classes, whose
 // procedures the fake leaves out.
-win::WNDPROC classProcedure(const std::string& className) {
-    const win::WNDCLASSEXA* c = os().registeredClass(className);
+win::WNDPROC classProcedure(const std::u16string& className) {
+    const win::WNDCLASSEXW* c = os().registeredClass(className);
     return c != nullptr ? c->lpfnWndProc : nullptr;
 }
 
-bool classExists(const std::string& className) {
-    return sameClassName(className, "Button") || os().registeredClass(className) != nullptr;
+bool classExists(const std::u16string& className) {
+    return sameClassName(className, u"Button") || os().registeredClass(className) != nullptr;
 }
 
 win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -185,6 +205,83 @@ void reset() {
 
 void setCallLog(bool on) {
     callLogOn = on;
+}
+
+namespace {
+
+std::mutex convertersInUse;
+
+// One converter per code page, kept for the whole run: opening one loads tables, which a fuzzer would take
+// for a leak of the input that first needed it.
+iconv_t converterFor(win::UINT codePage) {
+    static struct Converters {
+        std::map<win::UINT, iconv_t> byCodePage;
+        ~Converters() {
+            for (const auto& [page, converter] : byCodePage)
+                if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+        }
+    } converters;
+    auto found = converters.byCodePage.find(codePage);
+    if (found == converters.byCodePage.end()) {
+        const std::string name = "CP" + std::to_string(codePage);
+        found = converters.byCodePage.emplace(codePage, iconv_open("UTF-16LE", name.c_str())).first;
+    }
+    return found->second;
+}
+
+// The program's own code page is ready before anything runs.
+const bool programCodePageReady = converterFor(936) != reinterpret_cast<iconv_t>(-1);
+
+} // namespace
+
+std::u16string decode(win::UINT codePage, std::string_view bytes) {
+    const std::lock_guard<std::mutex> lock(convertersInUse);
+    const iconv_t converter = converterFor(codePage);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    std::u16string decoded;
+    std::string input(bytes);
+    char* in = input.data();
+    size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char16_t units[64];
+        char* out = reinterpret_cast<char*>(units);
+        size_t outLeft = sizeof units;
+        const size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
+        decoded.append(units, (sizeof units - outLeft) / sizeof(char16_t));
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            // Not a character of the code page, or a lead byte at the end.
+            decoded += u'?';
+            ++in, --inLeft;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return decoded;
+}
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 win::HANDLE Os::newHandle() {
@@ -252,13 +349,13 @@ CreatedWindow* Os::window(win::HWND handle) {
     return nullptr;
 }
 
-CreatedWindow* Os::windowWithTitle(const std::string& title) {
+CreatedWindow* Os::windowWithTitle(const std::u16string& title) {
     for (CreatedWindow& w : windows)
         if (w.title == title) return &w;
     return nullptr;
 }
 
-const win::WNDCLASSEXA* Os::registeredClass(const std::string& className) {
+const win::WNDCLASSEXW* Os::registeredClass(const std::u16string& className) {
     for (size_t i = 0; i < registeredClassNames.size(); ++i) {
         if (sameClassName(registeredClassNames[i], className)) return &registeredClasses[i];
     }
@@ -490,10 +587,27 @@ void ExitProcess(UINT exitCode) {
     throw fake::ProcessTerminated{exitCode};
 }
 
-int MessageBoxTimeoutA(HWND owner, const char* text, const char* caption, UINT type, WORD languageId,
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity) {
+    fake::record("MultiByteToWideChar", codePage, flags, text, length, capacity);
+    // Like Windows: no text, no length or a negative capacity is an error; -1 takes the text with its
+    // terminating zero; CP_ACP is the system's code page.
+    if (text == nullptr || length == 0 || length < -1 || capacity < 0 || (capacity > 0 && out == nullptr))
+        return 0;
+    const size_t size = length == -1 ? std::strlen(text) + 1 : static_cast<size_t>(length);
+    const std::u16string decoded =
+        fake::decode(codePage == 0 ? os().ansiCodePage : codePage, std::string_view(text, size));
+    if (decoded.empty()) return 0; // a code page Windows does not know
+    if (capacity == 0) return static_cast<int>(decoded.size());
+    // A buffer too small is filled as far as it goes, and the call fails.
+    const size_t copied = std::min(decoded.size(), static_cast<size_t>(capacity));
+    std::copy_n(decoded.begin(), copied, out);
+    return copied == decoded.size() ? static_cast<int>(copied) : 0;
+}
+
+int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type, WORD languageId,
                        DWORD milliseconds) {
-    fake::record("MessageBoxTimeoutA", owner, text, caption, type, languageId, milliseconds);
-    os().messageBoxes.push_back(fake::MessageBoxShown{owner, text ? text : "", caption ? caption : "", type,
+    fake::record("MessageBoxTimeoutW", owner, text, caption, type, languageId, milliseconds);
+    os().messageBoxes.push_back(fake::MessageBoxShown{owner, fake::textOf(text), fake::textOf(caption), type,
                                                       languageId, milliseconds});
     return 1;
 }
@@ -523,31 +637,31 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
     return FALSE;
 }
 
-WORD RegisterClassExA(const WNDCLASSEXA* windowClass) {
-    fake::record("RegisterClassExA", windowClass->lpszClassName);
-    if (fake::failsNow("RegisterClassExA")) return 0;
-    const std::string name = windowClass->lpszClassName ? windowClass->lpszClassName : "";
+WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    fake::record("RegisterClassExW", windowClass->lpszClassName);
+    if (fake::failsNow("RegisterClassExW")) return 0;
+    const std::u16string name = fake::textOf(windowClass->lpszClassName);
     if (windowClass->lpfnWndProc == nullptr || name.empty() || os().registeredClass(name) != nullptr)
         return 0;
-    os().registeredClasses.push_back(*windowClass);
     os().registeredClassNames.push_back(name);
+    os().registeredClasses.push_back(*windowClass);
+    os().registeredClasses.back().lpszClassName = os().registeredClassNames.back().c_str();
     return static_cast<WORD>(os().registeredClasses.size());
 }
 
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
-    fake::record("CreateWindowExA", exStyle, className, windowName, style, x, y, width, height, parent, menu,
+HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+    fake::record("CreateWindowExW", exStyle, className, windowName, style, x, y, width, height, parent, menu,
                  instance, param);
-    const std::string classText = className ? className : "";
-    if (fake::failsNow("CreateWindowExA") || !fake::classExists(classText)) return nullptr;
+    const std::u16string classText = fake::textOf(className);
+    if (fake::failsNow("CreateWindowExW") || !fake::classExists(classText)) return nullptr;
     // A parent must be a window, and a child window must have one.
     const fake::CreatedWindow* parentWindow = os().window(parent);
     if (parent != nullptr && (parentWindow == nullptr || parentWindow->destroyed)) return nullptr;
     if ((style & WS_CHILD) && parent == nullptr) return nullptr;
     HWND handle = reinterpret_cast<HWND>(os().newHandle());
-    os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, windowName ? windowName : "",
-                                               style, x, y, width, height, parent,
-                                               reinterpret_cast<uintptr_t>(menu)});
+    os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, fake::textOf(windowName), style, x,
+                                               y, width, height, parent, reinterpret_cast<uintptr_t>(menu)});
     if (style & WS_VISIBLE) fake::invalidate(handle);
     // The procedure sees the window before the call returns: WM_NCCREATE, whose 0 undoes the creation, then
     // WM_CREATE, whose -1 destroys the window again.
@@ -582,8 +696,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     return TRUE;
 }
 
-LONG SetWindowLongA(HWND window, int index, LONG value) {
-    fake::record("SetWindowLongA", window, index, static_cast<DWORD>(value));
+LONG SetWindowLongW(HWND window, int index, LONG value) {
+    fake::record("SetWindowLongW", window, index, static_cast<DWORD>(value));
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed || index != GWL_EXSTYLE) return 0;
     const DWORD previous = w->exStyle;
@@ -628,8 +742,14 @@ BOOL UpdateWindow(HWND window) {
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     fake::record("DefWindowProcA", window, message, wParam, lParam);
+    if (os().window(window) != nullptr) throw fake::MixedKinds{"DefWindowProcA"};
+    return 0;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    fake::record("DefWindowProcW", window, message, wParam, lParam);
     fake::CreatedWindow* w = os().window(window);
-    const win::WNDCLASSEXA* windowClass = w != nullptr ? os().registeredClass(w->className) : nullptr;
+    const win::WNDCLASSEXW* windowClass = w != nullptr ? os().registeredClass(w->className) : nullptr;
     switch (message) {
     case WM_NCCREATE:
         return TRUE; // the creation goes on
@@ -682,8 +802,8 @@ void PostQuitMessage(int exitCode) {
     os().messageQueue.push_back(quit);
 }
 
-BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    fake::record("GetMessageA", window, filterMin, filterMax);
+BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+    fake::record("GetMessageW", window, filterMin, filterMax);
     if (os().getMessageErrors > 0) {
         --os().getMessageErrors;
         return -1; // the record is left as it was
@@ -712,8 +832,8 @@ BOOL TranslateMessage(const MSG* msg) {
     return FALSE;
 }
 
-LRESULT DispatchMessageA(const MSG* msg) {
-    fake::record("DispatchMessageA", msg->hwnd, msg->message);
+LRESULT DispatchMessageW(const MSG* msg) {
+    fake::record("DispatchMessageW", msg->hwnd, msg->message);
     return fake::callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -724,8 +844,8 @@ int GetSystemMetrics(int index) {
     return 0;
 }
 
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    fake::record("SendMessageA", window, message, wParam, lParam);
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    fake::record("SendMessageW", window, message, wParam, lParam);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr) return 0;
     if (message == BM_GETCHECK) return static_cast<LRESULT>(w->checkState);
@@ -733,8 +853,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    fake::record("PostMessageA", window, message, wParam, lParam);
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    fake::record("PostMessageW", window, message, wParam, lParam);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE; // a window that does not exist gets nothing
     MSG posted{};
@@ -779,8 +899,8 @@ int16_t GetKeyState(int virtualKey) {
     return os().keysDown.count(virtualKey) ? static_cast<int16_t>(-128) : 0;
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t resourceId) {
-    fake::record("LoadCursorA", instance, resourceId);
+HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
+    fake::record("LoadCursorW", instance, resourceId);
     return fake::fakeObject<void>(fake::ARROW_CURSOR);
 }
 
@@ -915,16 +1035,16 @@ HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
     return 0;
 }
 
-HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
                         BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
-                        DWORD pitchAndFamily, const char* faceName, ID3DXFont** font) {
-    fake::record("D3DXCreateFontA", device);
+                        DWORD pitchAndFamily, const WCHAR* faceName, ID3DXFont** font) {
+    fake::record("D3DXCreateFontW", device);
     os().fonts.push_back(fake::FontCreation{height, width, weight, mipLevels, italic, charSet,
                                             outputPrecision, quality, pitchAndFamily,
-                                            faceName ? faceName : ""});
+                                            fake::textOf(faceName)});
     *font = nullptr;
     if (device == nullptr) return D3DERR_INVALIDCALL;
-    if (fake::failsNow("D3DXCreateFontA")) return fake::E_OUTOFMEMORY;
+    if (fake::failsNow("D3DXCreateFontW")) return fake::E_OUTOFMEMORY;
     *font = fake::d3dxObject<ID3DXFont>(0xF0);
     return 0;
 }
@@ -988,16 +1108,19 @@ HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
     return fake::holdResources(line, true);
 }
 
-INT ID3DXFont_DrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
+INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour) {
-    fake::record("DrawTextA", font);
-    fake::requireObject(font, "DrawTextA");
+    fake::record("DrawTextW", font);
+    fake::requireObject(font, "DrawTextW");
     const fake::Device& d = os().device;
     // Drawing needs an open scene and a font that holds its resources; outside one, with a font that let go
     // of them, nothing reaches the back buffer. On a lost device the call fails silently.
     if (!d.inScene || d.releasedFonts.count(reinterpret_cast<uintptr_t>(font))) return 0;
     if (d.state != fake::DeviceState::Operational) return 13;
-    const fake::TextDraw draw{text ? text : "", *rect, colour, count, format, sprite != nullptr};
+    // A count of -1 ends the text at its terminating zero; otherwise exactly that many units are drawn.
+    std::u16string drawn = fake::textOf(text);
+    if (count >= 0) drawn = std::u16string(text, static_cast<size_t>(count));
+    const fake::TextDraw draw{drawn, *rect, colour, count, format, sprite != nullptr};
     os().textDraws.push_back(draw);
     os().device.backBuffer.push_back(draw);
     return 13;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,16 +33,23 @@ struct Ending {
     win::UINT exitCode;
 };
 
-// Thrown by GetMessageA on an empty queue, where the real call would wait for ever: a test that reaches it
+// Thrown by GetMessageW on an empty queue, where the real call would wait for ever: a test that reaches it
 // has a loop that would hang.
 struct BlocksForever {};
+
+// Thrown by an ANSI function given a window of the wide kind. Every window the program makes is wide (made
+// through the wide functions); Windows would convert the message's texts through the system's code page and
+// garble them.
+struct MixedKinds {
+    std::string function;
+};
 
 // Thrown by a method called on a null object, where Windows would crash.
 struct NullObjectCall {
     std::string method;
 };
 
-// Thrown by GetMessageA when a window keeps an update region through this many WM_PAINT messages in a row:
+// Thrown by GetMessageW when a window keeps an update region through this many WM_PAINT messages in a row:
 // Windows would send WM_PAINT for ever and the loop would never wait.
 struct PaintsForever {};
 inline constexpr int PAINTS_FOREVER = 1000;
@@ -106,9 +114,9 @@ struct LayeredAttributes {
 
 struct CreatedWindow {
     win::HWND handle;
-    win::DWORD exStyle; // WS_EX_TOPMOST follows the z-order (creation, SetWindowPos), not SetWindowLongA
-    std::string className;
-    std::string title;
+    win::DWORD exStyle; // WS_EX_TOPMOST follows the z-order (creation, SetWindowPos), not SetWindowLongW
+    std::u16string className; // as Windows received them
+    std::u16string title;
     win::DWORD style;        // WS_VISIBLE follows ShowWindow
     int x, y, width, height; // relative to the parent's client area
     win::HWND parent;
@@ -126,15 +134,15 @@ struct CreatedWindow {
 
 struct MessageBoxShown {
     win::HWND owner;
-    std::string text;
-    std::string caption;
+    std::u16string text;
+    std::u16string caption;
     win::UINT type;
     win::WORD languageId;
     win::DWORD timeoutMs;
 };
 
 struct TextDraw {
-    std::string text;
+    std::u16string text; // up to the terminating zero when the count is -1
     win::RECT box;
     win::D3DCOLOR colour;
     win::INT count;
@@ -147,7 +155,7 @@ struct FontCreation {
     win::UINT width, weight, mipLevels;
     win::BOOL italic;
     win::DWORD charSet, outputPrecision, quality, pitchAndFamily;
-    std::string faceName;
+    std::u16string faceName;
 };
 
 // The states of a Direct3D 9 device. Operational -> Lost when Windows takes the device away; Lost ->
@@ -193,8 +201,8 @@ struct CreateStruct {
     win::HWND parent;
     int height, width, y, x;
     win::LONG style;
-    const char* name;
-    const char* className;
+    const win::WCHAR* name;
+    const win::WCHAR* className;
     win::DWORD exStyle;
 };
 
@@ -239,8 +247,10 @@ struct Os {
     std::deque<std::function<void(Os&)>> beforeSnapshot;
     int screenWidth = 1280, screenHeight = 1024;
     std::set<int> keysDown;
-    std::deque<win::MSG> messageQueue; // GetMessageA takes from here; on an empty one it throws BlocksForever
-    int getMessageErrors = 0;          // this many GetMessageA calls fail with -1 before the queue is read
+    std::deque<win::MSG> messageQueue; // GetMessageW takes from here; on an empty one it throws BlocksForever
+    int getMessageErrors = 0;          // this many GetMessageW calls fail with -1 before the queue is read
+    // The system's ANSI code page (CP_ACP), here an English Windows': a text decoded with it is garbled.
+    win::UINT ansiCodePage = 1252;
 
     // What the program did.
     std::vector<std::string> calls;           // empty while the call log is off
@@ -254,8 +264,10 @@ struct Os {
     std::vector<TextDraw> textDraws;
     std::vector<FontCreation> fonts;
     std::vector<ThreadStart> threads;
-    std::vector<win::WNDCLASSEXA> registeredClasses;
-    std::vector<std::string> registeredClassNames;
+    // Each record as given, but for its class name, which points into Windows' own copy (a deque keeps it
+    // in place).
+    std::vector<win::WNDCLASSEXW> registeredClasses;
+    std::deque<std::u16string> registeredClassNames;
     std::vector<CreatedWindow> windows;
     std::vector<win::D3DPRESENT_PARAMETERS> presentParameters; // as given to CreateDevice
     Device device;
@@ -274,14 +286,14 @@ struct Os {
     void writeFloat(win::DWORD id, uint32_t address, float value);
     win::HWND addTopLevelWindow(std::string className, std::string title, win::RECT rect);
     CreatedWindow* window(win::HWND handle);
-    CreatedWindow* windowWithTitle(const std::string& title);
+    CreatedWindow* windowWithTitle(const std::u16string& title);
     // As IsWindowVisible: the window and every parent it has carry WS_VISIBLE.
     bool isVisible(win::HWND handle);
     // The window's outer rectangle and its client rectangle, in screen coordinates.
     win::RECT screenRect(win::HWND handle);
     win::RECT clientRect(win::HWND handle);
     // The class the program registered under this name; null for the system's own classes.
-    const win::WNDCLASSEXA* registeredClass(const std::string& className);
+    const win::WNDCLASSEXW* registeredClass(const std::u16string& className);
 
     // Calls whose text starts with `prefix`, in order.
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
@@ -290,7 +302,7 @@ struct Os {
     // Internal bookkeeping.
     uintptr_t nextHandle = 0x1000;
     HandleMap<OpenedProcess> processHandles = HandleMap<OpenedProcess>(&nodes);
-    std::map<std::string, size_t> functionCalls;                         // for `failures`
+    std::map<std::string, size_t> functionCalls; // for `failures`
     int paintsInARow = 0;
     struct Snapshot {
         std::vector<win::PROCESSENTRY32> processes;
@@ -305,8 +317,19 @@ struct Os {
 Os& os();
 void reset();
 
+// Bytes of a code page as Windows decodes them: an undecodable byte becomes '?'. Empty for a code page the
+// fake does not know.
+std::u16string decode(win::UINT codePage, std::string_view bytes);
+// A wide text as UTF-8, for messages and the call log.
+std::string utf8(std::u16string_view text);
+
 // On by default and kept across reset(). Formatting every call dominates a fuzzer's run, which needs only
 // memoryReads.
 void setCallLog(bool on);
 
 } // namespace fake
+
+namespace win {
+// Windows has it, the program does not call it: given one of the program's windows, it throws MixedKinds.
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+} // namespace win
