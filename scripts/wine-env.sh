@@ -1,6 +1,7 @@
 # Sourced by every script that runs the Windows build. `wine_env_start` installs what is missing, makes a
 # Wine prefix inside the build tree, starts Xvfb unless a display is given, and keeps one wine server up;
-# `wine_env_stop` ends only what wine_env_start started. Code page 936 for the ANSI functions.
+# `wine_env_stop` ends only what wine_env_start started. Code page 936 for non-Unicode programs, unless a
+# check runs one under another locale.
 #
 # Where the kernel cannot run 32-bit x86 code itself (some virtual machines), the 32-bit Wine loader runs
 # under qemu-i386 user emulation, registered with binfmt_misc; the wine server stays native (wine64's), since
@@ -137,6 +138,13 @@ wine_env_start() {
         timeout 120 wineserver -w
         # Without a window manager every hide or destroy of a window would stall for 2 s.
         timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+        # Chinese glyphs for the dialog and panel fonts under every locale, as Windows' own font links give
+        # them; without these only a Chinese locale draws them, and other locales show boxes.
+        local face
+        for face in Tahoma "MS Shell Dlg" Verdana; do
+            timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+                /v "$face" /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei' /f >/dev/null 2>&1
+        done
         timeout 120 wineserver -w
     fi
     # One server for the whole run: later program starts then take a fraction of a second.

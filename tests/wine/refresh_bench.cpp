@@ -27,6 +27,7 @@
 #include "gameaccess/process_lookup.h"
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/text_panel.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -68,12 +69,22 @@ void operator delete[](void* p, size_t) noexcept {
 
 namespace {
 
-size_t joinedLength = 0;
+size_t decodedUnits = 0;
 
-// A frame's work up to the panel, with the panel's one piece of text work (joining the third line).
+size_t unitsOf(const WideText& text) {
+    size_t n = 0;
+    while (text.c_str()[n] != 0)
+        ++n;
+    return n;
+}
+
+// A frame's work up to the panel, with the panel's text work: joining the third line and decoding the four
+// lines for the font.
 void refreshOnce() {
     refreshWithoutDrawing(TalentChoice::MaxHealthBonus);
-    joinedLength += attackLine(gameValues).size();
+    const GameValues& v = gameValues;
+    decodedUnits += unitsOf(WideText(v.dayLine)) + unitsOf(WideText(v.clockLine)) +
+                    unitsOf(WideText(attackLine(v))) + unitsOf(WideText(v.critLine));
 }
 
 // The operating-system calls alone: the full snapshot and its walk to the game, the clock read, the local
@@ -194,7 +205,7 @@ int runBench(int rounds) {
     std::printf("refresh %.1f us\nbaseline %.1f us\nratio %.3f\niqr %.3f %.3f\npairs %d\n",
                 quantile(refresh, 0.5) * 1e6, quantile(baseline, 0.5) * 1e6, quantile(ratio, 0.5),
                 quantile(ratio, 0.25), quantile(ratio, 0.75), pairs);
-    return joinedLength > 0 && sink != 0 ? 0 : 1;
+    return decodedUnits > 0 && sink != 0 ? 0 : 1;
 }
 
 // Wine reports no handle count, so a fresh handle's value stands in: handles are given out lowest free

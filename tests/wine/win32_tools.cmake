@@ -4,6 +4,8 @@ add_executable(figures_table ${PROJECT_SOURCE_DIR}/tests/wine/figures_table.cpp)
 target_link_libraries(figures_table PRIVATE program_core platform_win32)
 
 add_executable(window_driver ${PROJECT_SOURCE_DIR}/tests/wine/window_driver.cpp)
+# wmain: the arguments arrive in UTF-16, not in the system's code page.
+target_link_options(window_driver PRIVATE -municode)
 
 add_executable(refresh_check ${PROJECT_SOURCE_DIR}/tests/wine/refresh_check.cpp)
 target_link_libraries(refresh_check PRIVATE program_core platform_win32)

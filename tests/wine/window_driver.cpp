@@ -1,6 +1,8 @@
 // Test driver run under Wine beside the program: finds windows by title, reads their state and posts
 // clicks, keys and closes to them, so shell scripts can drive the real executable. Posting (not sending)
-// keeps the driver from blocking when a click handler runs a message loop of its own.
+// keeps the driver from blocking when a click handler runs a message loop of its own. Titles and captions
+// travel in UTF-16 both ways (wide arguments, wide functions, UTF-8 output), so windows are found by their
+// real texts whatever the system's code page.
 //
 //   window_driver wait TITLE [TIMEOUT_MS]          prints the window handle once a top-level window exists
 //   window_driver gone TITLE [TIMEOUT_MS]          succeeds once no such window exists
@@ -18,19 +20,23 @@
 //   window_driver ok TITLE                         presses OK in a message box
 //   window_driver flush TITLE [TIMEOUT_MS]         returns once the window's thread has handled every message
 //                                                  posted to it before
+//   window_driver codepage -                       prints the system's code page for non-Unicode programs
+//   window_driver captions TITLE                   prints the window's title, then each descendant's text,
+//   one a
+//                                                  line, in UTF-8 (line breaks inside a text as \r and \n)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace {
 
-HWND findTopLevel(const char* title) {
-    return FindWindowExA(nullptr, nullptr, nullptr, title);
+HWND findTopLevel(const wchar_t* title) {
+    return FindWindowExW(nullptr, nullptr, nullptr, title);
 }
 
-HWND waitTopLevel(const char* title, DWORD timeoutMs) {
+HWND waitTopLevel(const wchar_t* title, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (HWND w = findTopLevel(title)) return w;
@@ -39,16 +45,20 @@ HWND waitTopLevel(const char* title, DWORD timeoutMs) {
     }
 }
 
+std::wstring textOf(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, static_cast<int>(sizeof text / sizeof text[0]));
+    return text;
+}
+
 struct ControlSearch {
-    const char* caption;
+    const wchar_t* caption;
     HWND found;
 };
 
 BOOL CALLBACK matchCaption(HWND child, LPARAM param) {
     auto* search = reinterpret_cast<ControlSearch*>(param);
-    char text[256] = {};
-    GetWindowTextA(child, text, sizeof text);
-    if (std::strcmp(text, search->caption) == 0) {
+    if (textOf(child) == search->caption) {
         search->found = child;
         return FALSE;
     }
@@ -56,32 +66,70 @@ BOOL CALLBACK matchCaption(HWND child, LPARAM param) {
 }
 
 // Controls may sit inside a group box, so every descendant is searched.
-HWND findControl(HWND parent, const char* caption) {
+HWND findControl(HWND parent, const wchar_t* caption) {
     ControlSearch search{caption, nullptr};
     EnumChildWindows(parent, matchCaption, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-int fail(const char* what, const char* name) {
-    std::fprintf(stderr, "window_driver: %s: %s\n", what, name);
+void printUtf8(const std::wstring& text) {
+    std::wstring line;
+    for (wchar_t unit : text) {
+        if (unit == L'\r')
+            line += L"\\r";
+        else if (unit == L'\n')
+            line += L"\\n";
+        else
+            line += unit;
+    }
+    line += L'\n';
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), size, nullptr,
+                        nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+BOOL CALLBACK printCaption(HWND child, LPARAM) {
+    printUtf8(textOf(child));
+    return TRUE;
+}
+
+int fail(const char* what, const wchar_t* name) {
+    std::fprintf(stderr, "window_driver: %s: ", what);
+    std::fflush(stderr);
+    std::wstring text = name;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
+    std::fprintf(stderr, "%s\n", bytes.c_str());
     return 1;
+}
+
+bool is(const wchar_t* command, const wchar_t* name) {
+    return std::wstring(command) == name;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) return fail("usage", "see the header of window_driver.cpp");
-    const char* command = argv[1];
-    const char* title = argv[2];
-    const DWORD timeout = argc > 3 ? static_cast<DWORD>(std::atoi(argv[3])) : 10000;
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return fail("usage", L"see the header of window_driver.cpp");
+    const wchar_t* command = argv[1];
+    const wchar_t* title = argv[2];
+    const DWORD timeout = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 10000;
 
-    if (std::strcmp(command, "wait") == 0) {
+    if (is(command, L"codepage")) {
+        std::printf("%u\n", GetACP());
+        return 0;
+    }
+    if (is(command, L"wait")) {
         HWND w = waitTopLevel(title, timeout);
         if (w == nullptr) return fail("no window", title);
         std::printf("%p\n", static_cast<void*>(w));
         return 0;
     }
-    if (std::strcmp(command, "gone") == 0) {
+    if (is(command, L"gone")) {
         const DWORD start = GetTickCount();
         while (findTopLevel(title) != nullptr) {
             if (GetTickCount() - start > timeout) return fail("window still there", title);
@@ -93,52 +141,55 @@ int main(int argc, char** argv) {
     HWND window = waitTopLevel(title, 5000);
     if (window == nullptr) return fail("no window", title);
 
-    if (std::strcmp(command, "rect") == 0) {
+    if (is(command, L"rect")) {
         RECT r{};
         if (!GetWindowRect(window, &r)) return fail("no rectangle", title);
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
         return 0;
     }
-    if (std::strcmp(command, "exstyle") == 0) {
-        std::printf("%08lX\n", static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)));
+    if (is(command, L"exstyle")) {
+        std::printf("%08lX\n", static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)));
         return 0;
     }
-    if (std::strcmp(command, "visible") == 0) {
+    if (is(command, L"visible")) {
         std::printf("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
         return 0;
     }
-    if (std::strcmp(command, "flush") == 0) {
+    if (is(command, L"captions")) {
+        printUtf8(textOf(window));
+        EnumChildWindows(window, printCaption, 0);
+        return 0;
+    }
+    if (is(command, L"flush")) {
         // One thread's posted messages are handled in the order they were posted: a child button's pushed
         // look, asked for by a posted message, shows once everything posted before it has been handled.
-        HWND button = FindWindowExA(window, nullptr, "Button", nullptr);
+        HWND button = FindWindowExW(window, nullptr, L"Button", nullptr);
         if (button == nullptr) return fail("no button in", title);
-        if (!PostMessageA(button, BM_SETSTATE, TRUE, 0)) return fail("cannot post to", title);
+        if (!PostMessageW(button, BM_SETSTATE, TRUE, 0)) return fail("cannot post to", title);
         const DWORD start = GetTickCount();
-        while ((SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0) {
+        while ((SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0) {
             if (!IsWindow(button)) return fail("window went away", title);
             if (GetTickCount() - start > timeout) return fail("messages not handled", title);
             Sleep(20);
         }
-        SendMessageA(button, BM_SETSTATE, FALSE, 0);
+        SendMessageW(button, BM_SETSTATE, FALSE, 0);
         return 0;
     }
-    if (std::strcmp(command, "move") == 0 && argc > 4) {
+    if (is(command, L"move") && argc > 4) {
         const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
-        return SetWindowPos(window, nullptr, std::atoi(argv[3]), std::atoi(argv[4]), 0, 0, flags) ? 0 : 1;
+        return SetWindowPos(window, nullptr, _wtoi(argv[3]), _wtoi(argv[4]), 0, 0, flags) ? 0 : 1;
     }
-    if (std::strcmp(command, "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
-    if (std::strcmp(command, "ok") == 0) return PostMessageA(window, WM_COMMAND, IDOK, 0) ? 0 : 1;
-    if (std::strcmp(command, "key") == 0 && argc > 3) {
-        const WPARAM vk = static_cast<WPARAM>(std::strtoul(argv[3], nullptr, 0));
-        return PostMessageA(window, WM_KEYDOWN, vk, 1) ? 0 : 1;
+    if (is(command, L"close")) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (is(command, L"ok")) return PostMessageW(window, WM_COMMAND, IDOK, 0) ? 0 : 1;
+    if (is(command, L"key") && argc > 3) {
+        const WPARAM vk = static_cast<WPARAM>(std::wcstoul(argv[3], nullptr, 0));
+        return PostMessageW(window, WM_KEYDOWN, vk, 1) ? 0 : 1;
     }
-    if ((std::strcmp(command, "state") == 0 || std::strcmp(command, "click") == 0 ||
-         std::strcmp(command, "place") == 0) &&
-        argc > 3) {
+    if ((is(command, L"state") || is(command, L"click") || is(command, L"place")) && argc > 3) {
         HWND control = findControl(window, argv[3]);
         if (control == nullptr) return fail("no control", argv[3]);
-        if (command[0] == 'c') return PostMessageA(control, BM_CLICK, 0, 0) ? 0 : 1;
-        if (command[0] == 'p') {
+        if (is(command, L"click")) return PostMessageW(control, BM_CLICK, 0, 0) ? 0 : 1;
+        if (is(command, L"place")) {
             RECT r{};
             GetWindowRect(control, &r);
             MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
@@ -146,7 +197,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::printf("enabled=%d checked=%d\n", IsWindowEnabled(control) ? 1 : 0,
-                    SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+                    SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
         return 0;
     }
     return fail("unknown command", command);
