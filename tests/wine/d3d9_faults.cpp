@@ -61,9 +61,8 @@ void logCall(const char* call, HRESULT result) {
 // Takes a waiting command, if any, and deletes its file so the test knows it was taken. Guard held.
 void takeCommand() {
     if (commandPath[0] == '\0' || GetFileAttributesA(commandPath) == INVALID_FILE_ATTRIBUTES) return;
-    HANDLE file =
-        CreateFileA(commandPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(commandPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     char text[32] = {};
     DWORD read = 0;
@@ -92,8 +91,8 @@ bool lostOrLocked() {
     return state == DeviceState::Locked || (state == DeviceState::Unlocked && lostAnswersLeft > 0);
 }
 
-HRESULT STDMETHODCALLTYPE present(IDirect3DDevice9* device, const RECT* source, const RECT* dest, HWND window,
-                                  const RGNDATA* dirty) {
+HRESULT STDMETHODCALLTYPE present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                                  HWND window, const RGNDATA* dirty) {
     AcquireSRWLockExclusive(&guard);
     takeCommand();
     const bool working = state == DeviceState::Working;
@@ -168,8 +167,7 @@ HRESULT STDMETHODCALLTYPE clear(IDirect3DDevice9* device, DWORD count, const D3D
 HRESULT STDMETHODCALLTYPE createDevice(IDirect3D9* direct3d, UINT adapter, D3DDEVTYPE type, HWND focus,
                                        DWORD flags, D3DPRESENT_PARAMETERS* parameters,
                                        IDirect3DDevice9** device) {
-    const HRESULT result =
-        realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
+    const HRESULT result = realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
     if (result != D3D_OK || device == nullptr || *device == nullptr) return result;
     AcquireSRWLockExclusive(&guard);
     creatorThread = GetCurrentThreadId();
