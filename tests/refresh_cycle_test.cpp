@@ -261,6 +261,41 @@ TEST_F(RefreshCycleTest, LostTargetKeepsClassAndFiguresFollowTheZeros) {
     EXPECT_EQ(gameValues.hitDamage, 140); // 100 against 0 armour, then +40 %
 }
 
+// A target that fits no kind, with real statistics outside the bonus kind's bounds (armour 10, maximum
+// health 6000), is counted as the last recognised one: after a bonus target it gets the talent's bonus,
+// in a fresh program it does not. Base damage 100 against armour 10: 90.
+TEST_F(RefreshCycleTest, UnrecognisedTargetIsCountedAsTheLastRecognisedOne) {
+    struct Case {
+        TalentChoice talent;
+        bool afterBonusTarget;
+        float health;
+        int32_t expected;
+    } cases[] = {
+        {TalentChoice::MaxHealthBonus, true, 3000, 103}, // 6000 is twice 1000 or more: +15 %
+        {TalentChoice::MaxHealthBonus, false, 3000, 90},
+        {TalentChoice::LowHealthBonus, true, 2000, 126}, // a third of its health: +40 %
+        {TalentChoice::LowHealthBonus, true, 3000, 90},  // half of it: no bonus
+        {TalentChoice::LowHealthBonus, false, 2000, 90},
+        {TalentChoice::NoTalent, true, 2000, 90},
+    };
+    GameScenario unrecognised = classOneTarget();
+    unrecognised.targetArmour = 10, unrecognised.targetMaxHealth = 6000;
+    for (const Case& c : cases) {
+        resetProgramState();
+        if (c.afterBonusTarget) {
+            attach(classOneTarget());
+            refreshWithoutDrawing(c.talent);
+            fake::reset(); // the same program, now beside a game whose target fits no kind
+        }
+        unrecognised.targetHealth = c.health;
+        attach(unrecognised);
+        refreshWithoutDrawing(c.talent);
+        EXPECT_EQ(gameValues.targetClass, c.afterBonusTarget ? 1 : 0) << c.health;
+        EXPECT_EQ(gameValues.hitDamage, c.expected)
+            << static_cast<int>(c.talent) << " " << c.afterBonusTarget << " " << c.health;
+    }
+}
+
 TEST_F(RefreshCycleTest, BonusesNeverAccumulateAcrossFrames) {
     attach(classOneTarget());
     for (int frame = 0; frame < 3; ++frame)
