@@ -4,7 +4,8 @@
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
 
-win::HWND mainWindow = nullptr;
+MainWindowState mainWindowState;
+win::HWND& mainWindow = mainWindowState.mainWindow;
 
 namespace {
 

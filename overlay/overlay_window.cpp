@@ -5,10 +5,11 @@
 #include "gameaccess/game_client.h"
 #include "overlay/renderer.h"
 
-int32_t overlayWidth = 0;
-int32_t overlayHeight = 0;
-win::HWND overlayWindow = nullptr;
-win::MSG messageRecord{};
+OverlayWindowState overlayWindowState;
+int32_t& overlayWidth = overlayWindowState.overlayWidth;
+int32_t& overlayHeight = overlayWindowState.overlayHeight;
+win::HWND& overlayWindow = overlayWindowState.overlayWindow;
+win::MSG& messageRecord = overlayWindowState.messageRecord;
 
 namespace {
 
