@@ -246,22 +246,31 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
 // The render thread asks at the loss, and then once every REPAIR_REQUEST_TURNS lost turns: sooner would
 // flood the UI thread's queue with a request a frame, later would leave the overlay blank for seconds after
 // the device could be reset.
+// A second loss counts its turns afresh.
 TEST_F(DeviceLossTest, RepairRequestsComeAtTheLossAndThenEveryRequestTurnsLostTurns) {
-    os().device.script = {{"Present", 2, fake::DeviceState::Lost}};
     ASSERT_FALSE(turn());
     EXPECT_EQ(repairRequestsQueued(), 0u) << "asked before any loss";
-    ASSERT_FALSE(turn());
-    ASSERT_TRUE(deviceLost);
-    EXPECT_EQ(repairRequestsQueued(), 1u) << "the loss itself asks at once";
-    // The device stays lost and nobody answers: the requests add up in the queue.
-    const unsigned turnsToWatch = 3 * REPAIR_REQUEST_TURNS + 1;
-    std::vector<size_t> queued, expected;
-    for (unsigned lostTurn = 1; lostTurn <= turnsToWatch; ++lostTurn) {
-        ASSERT_FALSE(turn());
-        queued.push_back(repairRequestsQueued());
-        expected.push_back(1 + lostTurn / REPAIR_REQUEST_TURNS);
+    // The first loss lasts a few turns past a request, the second longer.
+    for (const unsigned turnsToWatch : {REPAIR_REQUEST_TURNS + 3, 3 * REPAIR_REQUEST_TURNS + 1}) {
+        os().device.script = {{"Present", os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost}};
+        ASSERT_FALSE(turn()) << turnsToWatch;
+        ASSERT_TRUE(deviceLost) << turnsToWatch;
+        EXPECT_EQ(repairRequestsQueued(), 1u) << turnsToWatch << ": the loss itself asks at once";
+        // The device stays lost and nobody answers: the requests add up in the queue.
+        std::vector<size_t> queued, expected;
+        for (unsigned lostTurn = 1; lostTurn <= turnsToWatch; ++lostTurn) {
+            ASSERT_FALSE(turn()) << turnsToWatch;
+            queued.push_back(repairRequestsQueued());
+            expected.push_back(1 + lostTurn / REPAIR_REQUEST_TURNS);
+        }
+        EXPECT_EQ(queued, expected) << turnsToWatch;
+        // Repaired, and drawing again.
+        os().device.state = fake::DeviceState::NotReset;
+        pumpMessages();
+        ASSERT_FALSE(deviceLost) << turnsToWatch;
+        ASSERT_FALSE(turn()) << turnsToWatch;
+        EXPECT_EQ(repairRequestsQueued(), 0u) << turnsToWatch << ": asked while drawing";
     }
-    EXPECT_EQ(queued, expected);
     // Counted in turns above; in time, the requests come about a quarter of a second apart.
     EXPECT_EQ(REPAIR_REQUEST_TURNS * LOST_TURN_MS, 256u);
 }
@@ -270,6 +279,17 @@ TEST_F(DeviceLossTest, RepairRequestsComeAtTheLossAndThenEveryRequestTurnsLostTu
 // draws again by then, and the device, made without D3DCREATE_MULTITHREADED, must not be touched from the
 // UI thread meanwhile.
 TEST_F(DeviceLossTest, AStaleRepairRequestMakesNoDeviceCall) {
+    // The same for one before any loss.
+    ASSERT_FALSE(turn());
+    win::PostMessageA(overlayWindow, WM_REPAIR_DEVICE, 0, 0);
+    size_t from = os().calls.size();
+    pumpMessages();
+    ASSERT_EQ(repairRequestsTaken, 1u);
+    EXPECT_EQ(callsOn(std::this_thread::get_id(), from, os().calls.size(),
+                      [](const std::string& name) { return direct3dCalls.count(name); }),
+              std::vector<std::string>{})
+        << "before any loss";
+
     for (fake::DeviceState comeback : {fake::DeviceState::NotReset, fake::DeviceState::Operational}) {
         const std::string row = comeback == fake::DeviceState::NotReset ? "reset" : "back by itself";
         SetUp();
@@ -288,7 +308,7 @@ TEST_F(DeviceLossTest, AStaleRepairRequestMakesNoDeviceCall) {
         ASSERT_FALSE(turn()) << row;
         ASSERT_EQ(os().device.presents, presents + 1) << row << ": drawing again";
 
-        const size_t from = os().calls.size();
+        from = os().calls.size();
         pumpMessages();
         EXPECT_EQ(repairRequestsTaken, 2u) << row;
         EXPECT_EQ(callsOn(std::this_thread::get_id(), from, os().calls.size(),
