@@ -1,6 +1,9 @@
 // Process, window and module lookups; ending the own process; the timed message box.
 #include "gameaccess/process_lookup.h"
 
+#include <string_view>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace {
