@@ -7,8 +7,9 @@
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/overlay_window.h"
 
-TalentRadios talentRadios;
-bool attachedToGame = false;
+AttachState attachState;
+TalentRadios& talentRadios = attachState.talentRadios;
+bool& attachedToGame = attachState.attachedToGame;
 
 namespace {
 

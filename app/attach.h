@@ -10,10 +10,16 @@ struct TalentRadios {
     win::HWND noTalent = nullptr;       // "没带以上天赋"
 };
 
-extern TalentRadios talentRadios;
-
-// True once an attach has gone past the game check; later presses are then ignored.
-extern bool attachedToGame;
+// The attach's one record. Its default values are the start state: the program starts with a
+// default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
+struct AttachState {
+    TalentRadios talentRadios;
+    // True once an attach has gone past the game check; later presses are then ignored.
+    bool attachedToGame = false;
+};
+extern AttachState attachState;
+extern TalentRadios& talentRadios;
+extern bool& attachedToGame;
 
 // Fills gameAttachment: the game's process, window and module base, and the player and clock roots.
 void locateGame();

@@ -5,7 +5,8 @@
 #include "overlay/overlay_window.h"
 #include "platform/wide_text.h"
 
-win::HWND mainWindow = nullptr;
+MainWindowState mainWindowState;
+win::HWND& mainWindow = mainWindowState.mainWindow;
 
 namespace {
 

@@ -7,7 +7,13 @@ inline constexpr const char* MAIN_WINDOW_CLASS = "TalentChoiceWindow";
 inline constexpr const char* MAIN_WINDOW_TITLE = "By：Tarvo";
 inline constexpr win::UINT ATTACH_BUTTON_ID = 1001;
 
-extern win::HWND mainWindow;
+// The main window's one record. Its default values are the start state: the program starts with a
+// default-constructed record, and the tests' reset assigns a fresh one. The name below is its field.
+struct MainWindowState {
+    win::HWND mainWindow = nullptr;
+};
+extern MainWindowState mainWindowState;
+extern win::HWND& mainWindow;
 
 // Registers the class, creates the window and its controls, and shows it. Fills talentRadios.
 win::HWND createMainWindow();

@@ -6,10 +6,11 @@
 #include "overlay/renderer.h"
 #include "platform/wide_text.h"
 
-int32_t overlayWidth = 0;
-int32_t overlayHeight = 0;
-win::HWND overlayWindow = nullptr;
-win::MSG messageRecord{};
+OverlayWindowState overlayWindowState;
+int32_t& overlayWidth = overlayWindowState.overlayWidth;
+int32_t& overlayHeight = overlayWindowState.overlayHeight;
+win::HWND& overlayWindow = overlayWindowState.overlayWindow;
+win::MSG& messageRecord = overlayWindowState.messageRecord;
 
 namespace {
 

@@ -7,10 +7,19 @@
 #include "overlay/frame_routine.h"
 #include "platform/windows_api.h"
 
-extern int32_t overlayWidth;
-extern int32_t overlayHeight;
-extern win::HWND overlayWindow;
-extern win::MSG messageRecord;
+// The overlay window's one record. Its default values are the start state: the program starts with a
+// default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
+struct OverlayWindowState {
+    int32_t overlayWidth = 0;
+    int32_t overlayHeight = 0;
+    win::HWND overlayWindow = nullptr;
+    win::MSG messageRecord{};
+};
+extern OverlayWindowState overlayWindowState;
+extern int32_t& overlayWidth;
+extern int32_t& overlayHeight;
+extern win::HWND& overlayWindow;
+extern win::MSG& messageRecord;
 
 inline constexpr const char* OVERLAY_CLASS_NAME = "VORUZA";
 

@@ -5,16 +5,17 @@
 #include "overlay/text_panel.h"
 #include "platform/wide_text.h"
 
-win::IDirect3D9* direct3d = nullptr;
-win::IDirect3DDevice9* overlayDevice = nullptr;
-win::ID3DXFont* overlayFont = nullptr;
-win::ID3DXLine* overlayLine = nullptr;
-win::ID3DXSprite* overlaySprite = nullptr;
-win::IDirect3DTexture9* whitePanelTexture = nullptr;
-win::IDirect3DTexture9* darkPanelTexture = nullptr;
-win::HWND deviceWindow = nullptr;
-win::D3DPRESENT_PARAMETERS devicePresentParameters{};
-std::atomic<bool> deviceLost{false};
+RendererState rendererState;
+win::IDirect3D9*& direct3d = rendererState.direct3d;
+win::IDirect3DDevice9*& overlayDevice = rendererState.overlayDevice;
+win::ID3DXFont*& overlayFont = rendererState.overlayFont;
+win::ID3DXLine*& overlayLine = rendererState.overlayLine;
+win::ID3DXSprite*& overlaySprite = rendererState.overlaySprite;
+win::IDirect3DTexture9*& whitePanelTexture = rendererState.whitePanelTexture;
+win::IDirect3DTexture9*& darkPanelTexture = rendererState.darkPanelTexture;
+win::HWND& deviceWindow = rendererState.deviceWindow;
+win::D3DPRESENT_PARAMETERS& devicePresentParameters = rendererState.devicePresentParameters;
+std::atomic<bool>& deviceLost = rendererState.deviceLost;
 
 namespace {
 

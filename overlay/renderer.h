@@ -11,21 +11,35 @@
 #include "overlay/frame_routine.h"
 #include "platform/windows_api.h"
 
-extern win::IDirect3D9* direct3d;
-extern win::IDirect3DDevice9* overlayDevice;
-extern win::ID3DXFont* overlayFont;
-extern win::ID3DXLine* overlayLine;
-extern win::ID3DXSprite* overlaySprite;
-extern win::IDirect3DTexture9* whitePanelTexture;
-extern win::IDirect3DTexture9* darkPanelTexture;
-
-// The device's window, and the present parameters it was created with: a reset needs both again.
-extern win::HWND deviceWindow;
-extern win::D3DPRESENT_PARAMETERS devicePresentParameters;
-
-// Set by the render thread when Present reports the device lost, cleared by the UI thread once the device
-// works again. While it is set, only the UI thread touches the device.
-extern std::atomic<bool> deviceLost;
+// The renderer's one record. Its default values are the start state: the program starts with a
+// default-constructed record, and the tests' reset makes a fresh one in its place (the flag that both
+// threads see cannot be assigned). Each name below is one of its fields.
+struct RendererState {
+    win::IDirect3D9* direct3d = nullptr;
+    win::IDirect3DDevice9* overlayDevice = nullptr;
+    win::ID3DXFont* overlayFont = nullptr;
+    win::ID3DXLine* overlayLine = nullptr;
+    win::ID3DXSprite* overlaySprite = nullptr;
+    win::IDirect3DTexture9* whitePanelTexture = nullptr;
+    win::IDirect3DTexture9* darkPanelTexture = nullptr;
+    // The device's window, and the present parameters it was created with: a reset needs both again.
+    win::HWND deviceWindow = nullptr;
+    win::D3DPRESENT_PARAMETERS devicePresentParameters{};
+    // Set by the render thread when Present reports the device lost, cleared by the UI thread once the
+    // device works again. While it is set, only the UI thread touches the device.
+    std::atomic<bool> deviceLost{false};
+};
+extern RendererState rendererState;
+extern win::IDirect3D9*& direct3d;
+extern win::IDirect3DDevice9*& overlayDevice;
+extern win::ID3DXFont*& overlayFont;
+extern win::ID3DXLine*& overlayLine;
+extern win::ID3DXSprite*& overlaySprite;
+extern win::IDirect3DTexture9*& whitePanelTexture;
+extern win::IDirect3DTexture9*& darkPanelTexture;
+extern win::HWND& deviceWindow;
+extern win::D3DPRESENT_PARAMETERS& devicePresentParameters;
+extern std::atomic<bool>& deviceLost;
 
 // Posted to the device's window by the render thread: the device is lost, repair it on the UI thread.
 inline constexpr win::UINT WM_REPAIR_DEVICE = win::WM_APP + 1;

@@ -6,8 +6,9 @@
 #include "overlay/renderer.h"
 #include "platform/wide_text.h"
 
-win::RECT panelBox{};
-bool panelHidden = false;
+TextPanelState textPanelState;
+win::RECT& panelBox = textPanelState.panelBox;
+bool& panelHidden = textPanelState.panelHidden;
 
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven) {
     const uint32_t red = colour & 0xFFu, green = (colour >> 8) & 0xFFu, blue = (colour >> 16) & 0xFFu;

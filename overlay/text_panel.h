@@ -6,9 +6,16 @@
 
 #include "platform/windows_api.h"
 
-extern win::RECT panelBox; // refilled before each line
-// Render thread only: set while the device is lost, when a refresh composes its texts but draws nothing.
-extern bool panelHidden;
+// The panel's one record. Its default values are the start state: the program starts with a
+// default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
+struct TextPanelState {
+    win::RECT panelBox{}; // refilled before each line
+    // Render thread only: set while the device is lost, when a refresh composes its texts but draws nothing.
+    bool panelHidden = false;
+};
+extern TextPanelState textPanelState;
+extern win::RECT& panelBox;
+extern bool& panelHidden;
 
 // COLORREF (0x00BBGGRR) to ARGB; without a given alpha the colour is fully opaque.
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven);

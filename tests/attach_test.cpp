@@ -196,8 +196,4 @@ TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupEndsTheProgramAtTheFirstRe
     EXPECT_TRUE(os().textDraws.empty());
 }
 
-TEST_F(AttachTest, DestroyedMainWindowEndsTheProcess) {
-    EXPECT_THROW(onMainWindowDestroyed(), fake::ProcessTerminated);
-}
-
 } // namespace

@@ -170,8 +170,17 @@ TEST_F(AttackFiguresTest, BaseDamageAfterArmourAndPenetration) {
         {100, -200, 0, 0, -100}, // negative denominator shows a negative damage
         {100, 50, 0, 100, 100},
         // The kept share is single precision: 0.8f is 0.80000001192, so 125 x k = 100.0000015 and
-        // 5000 / 200.0000015 = 24.99999985. In double the denominator is 200 and the damage 25.
+        // 5000 / 200.0000015 = 24.99999985. In double the denominator is 200 and the damage 25; a
+        // denominator or a quotient rounded to single precision gives 25 as well.
         {50, 125, 0, 20, 24},
+        // The kept share worked out in single precision (1.0f - 0.09f), rather than in double and then
+        // rounded, is one single-precision step lower: 200.
+        {291, 50, 0, 9, 199},
+        // The quotient's grouping: (97 x 100) / 194 is 50 exactly, 97 x (100 / 194) is
+        // 49.99999999999999 and so 49.
+        {97, 94, 0, 0, 50},
+        // 135 / (108 / 100) is 124.99999999999999: 124.
+        {135, 8, 0, 0, 125},
         // Extreme values neither overflow nor end in undefined behaviour.
         {std::numeric_limits<int32_t>::max(), 0, 0, 0, std::numeric_limits<int32_t>::max()},
         {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
@@ -228,7 +237,14 @@ TEST_F(AttackFiguresTest, MaxHealthBonus) {
         {1000, 2000, 1, 1000, 1150},
         {1000, 2000, 1, 100, 115},
         {1000, 99999, 1, 1000, 1150},
-        {700, 770, 1, 1000, 1059},    // 1.1 x 700 is 770.0000000000001: reached within the tolerance
+        {700, 770, 1, 1000, 1059}, // 1.1 x 700 is 770.0000000000001: reached within the tolerance
+        // The bound is the multiple of own health, with the tolerance in health points: 1130922 is 0.1
+        // below 1.1 x 1028111. Its ratio to own health (1.0999999027) is within 1e-7 of 1.1, which would
+        // give bracket 2 (1059).
+        {1028111, 1130922, 1, 1000, 1050},
+        // damage + damage x p, not damage x (1 + p): the product rounds once where the sum of a product
+        // rounds twice, and here the single rounding lands below 742969739.
+        {1000, 1100, 1, 700914849, 742969739},
         {1000, 99999, 0, 1000, 1000}, // only class 1 gets the bonus
         {1000, 99999, 2, 1000, 1000},
         {1000, 99999, 7, 1000, 1000},
@@ -257,8 +273,16 @@ TEST_F(AttackFiguresTest, LowHealthBonus) {
         // 0.4 is a double: 0.4 x 1000000035 = 400000014, which 400000015 is above. With 0.4f the bound
         // would be 400000019.96, or 400000032 if worked in single precision.
         {1, 400000015, 1000000035, 100, 100},
-        // 40000002 x 0.4 = 16000000.8 gives 56000002; 0.4f (0.40000000596) would give 56000003.04.
+        // 40000002 x 0.4 = 16000000.8 gives 56000002; 0.4f (0.40000000596) would give 56000003.04, and
+        // the whole step in single precision 56000000.
         {1, 400, 1000, 40000002, 56000002},
+        // damage + damage x 0.4 is 45 + 18 = 63; damage x 1.4, or x (1.0 + 0.4), is
+        // 62.99999999999999 and so 62.
+        {1, 400, 1000, 45, 63},
+        // The bound is 0.4 x maximum health, with the tolerance in health points: 801183 is 0.2 above
+        // 0.4 x 2002957. Its ratio to the maximum (0.40000009985) is within 1e-7 of 0.4 and would get the
+        // bonus.
+        {1, 801183, 2002957, 100, 100},
     };
     for (const Case& c : cases) {
         v = GameValues{};
@@ -293,6 +317,15 @@ TEST_F(AttackFiguresTest, AttackAndHealTexts) {
         {2147483647, 2147483647,
          "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 2147483647 \xB5\xE3",
          "4.611686014132e+16"},
+        // The heal is (damage x life steal) / 100, exact here before the one rounding; each other grouping
+        // rounds first and moves the 13th digit: damage x (life steal / 100) gives .5, damage / 100 x life
+        // steal gives 137, damage x life steal x 0.01 gives .7. (8.61 above tells single precision apart.)
+        {2146383355, 4659, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 2146383355 \xB5\xE3",
+         "100000000509.4"},
+        {2147305135, 4657, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 2147305135 \xB5\xE3",
+         "100000000136.9"},
+        {2147305145, 4657, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 2147305145 \xB5\xE3",
+         "100000000602.6"},
     };
     for (const Case& c : cases) {
         v.hitDamage = c.damage, v.lifeStealPercent = c.lifeSteal;
@@ -311,6 +344,12 @@ TEST_F(AttackFiguresTest, CritLineDoublesTheDamage) {
     composeCritLine();
     EXPECT_EQ(v.critLine, "\xD3\xD0 0% \xB8\xC5\xC2\xCA \xB1\xA9\xBB\xF7\xC9\xCB\xBA\xA6\xA3\xBA"
                           "0 \xB5\xE3");
+    // Doubled in double: 16777217 is the first whole number single precision cannot hold (it would give
+    // 33554432).
+    v.hitDamage = 16777217;
+    composeCritLine();
+    EXPECT_EQ(v.critLine, "\xD3\xD0 0% \xB8\xC5\xC2\xCA \xB1\xA9\xBB\xF7\xC9\xCB\xBA\xA6\xA3\xBA"
+                          "33554434 \xB5\xE3");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A lost Direct3D device: the render thread notices it and keeps off the device, the UI thread resets it
 // when asked, and drawing starts again. Both threads are real here, so the calls carry their thread.
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -120,14 +122,35 @@ class DeviceLossTest : public ProgramTest {
     std::optional<win::UINT> turn() {
         return render.run([this] { renderTurn(refreshNoTalent, turns); });
     }
-    // What the UI thread's message loop does with what is queued.
-    void pumpMessages() {
-        while (!os().messageQueue.empty()) {
+    // What the UI thread's message loop does with what is queued, or with the first `most` messages of it.
+    void pumpMessages(size_t most = SIZE_MAX) {
+        for (; most > 0 && !os().messageQueue.empty(); --most) {
             win::MSG msg{};
             win::GetMessageW(&msg, nullptr, 0, 0);
+            if (msg.hwnd == overlayWindow && msg.message == WM_REPAIR_DEVICE) ++repairRequestsTaken;
             win::TranslateMessage(&msg);
             win::DispatchMessageW(&msg);
         }
+    }
+    // Repair requests posted to the overlay and not yet taken.
+    size_t repairRequestsQueued() {
+        return std::count_if(os().messageQueue.begin(), os().messageQueue.end(), [this](const win::MSG& msg) {
+            return msg.hwnd == overlayWindow && msg.message == WM_REPAIR_DEVICE;
+        });
+    }
+    // Lost turns, each followed by the UI thread's loop, until the device is repaired: how many turns it
+    // took.
+    int turnsUntilRepaired() {
+        int lostTurns = 0;
+        // The guard only stops a hang: the render thread asks again every REPAIR_REQUEST_TURNS turns.
+        for (int guard = 0; guard < 1000 && deviceLost; ++guard) {
+            pumpMessages();
+            if (!deviceLost) break;
+            EXPECT_FALSE(turn());
+            ++lostTurns;
+        }
+        EXPECT_FALSE(deviceLost) << "never repaired";
+        return lostTurns;
     }
     // Calls made on the given thread in [from, to), keeping those whose name `keep` accepts.
     std::vector<std::string> callsOn(std::thread::id thread, size_t from, size_t to,
@@ -142,6 +165,7 @@ class DeviceLossTest : public ProgramTest {
 
     RenderThread render;
     RenderTurns turns;
+    size_t repairRequestsTaken = 0;
 };
 
 // The lost device is repaired.
@@ -159,15 +183,8 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     EXPECT_TRUE(deviceLost);
 
     const size_t lostFrom = os().calls.size();
-    int lostTurns = 0;
-    // The guard only stops a hang: the render thread asks again about four times a second.
-    for (int guard = 0; guard < 1000 && deviceLost; ++guard) {
-        pumpMessages();
-        if (!deviceLost) break;
-        ASSERT_FALSE(turn());
-        ++lostTurns;
-    }
-    ASSERT_FALSE(deviceLost) << "never repaired";
+    const int lostTurns = turnsUntilRepaired();
+    ASSERT_FALSE(deviceLost);
     EXPECT_EQ(os().device.state, fake::DeviceState::Operational);
     const size_t repairedAt = os().calls.size();
     const size_t presentsBefore = os().device.presents;
@@ -193,7 +210,14 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
                       [](const std::string& name) { return name == "Process32First"; })
                   .size(),
               static_cast<size_t>(lostTurns));
-    // The repair is the UI thread's alone: it asked four times and reset twice, the render thread never.
+    // The repair is the UI thread's alone: asked at the loss and then every REPAIR_REQUEST_TURNS lost turns,
+    // four times, it looked four times and reset twice; the render thread never did either.
+    EXPECT_EQ(lostTurns, static_cast<int>(3 * REPAIR_REQUEST_TURNS));
+    EXPECT_EQ(repairRequestsTaken, 4u);
+    EXPECT_EQ(callsOn(ui, lostFrom, repairedAt,
+                      [](const std::string& name) { return name == "TestCooperativeLevel"; })
+                  .size(),
+              4u);
     EXPECT_EQ(
         callsOn(ui, lostFrom, repairedAt, [](const std::string& name) { return name == "Reset"; }).size(),
         2u);
@@ -217,6 +241,107 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
                                                 {win::D3DRS_LIGHTING, win::FALSE}}));
     EXPECT_EQ(os().device.presents, presentsBefore + 2);
     EXPECT_EQ(shownTexts(), fourLines);
+}
+
+// The render thread asks at the loss, and then once every REPAIR_REQUEST_TURNS lost turns: sooner would
+// flood the UI thread's queue with a request a frame, later would leave the overlay blank for seconds after
+// the device could be reset.
+// A second loss counts its turns afresh.
+TEST_F(DeviceLossTest, RepairRequestsComeAtTheLossAndThenEveryRequestTurnsLostTurns) {
+    ASSERT_FALSE(turn());
+    EXPECT_EQ(repairRequestsQueued(), 0u) << "asked before any loss";
+    // The first loss lasts a few turns past a request, the second longer.
+    for (const unsigned turnsToWatch : {REPAIR_REQUEST_TURNS + 3, 3 * REPAIR_REQUEST_TURNS + 1}) {
+        os().device.script = {{"Present", os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost}};
+        ASSERT_FALSE(turn()) << turnsToWatch;
+        ASSERT_TRUE(deviceLost) << turnsToWatch;
+        EXPECT_EQ(repairRequestsQueued(), 1u) << turnsToWatch << ": the loss itself asks at once";
+        // The device stays lost and nobody answers: the requests add up in the queue.
+        std::vector<size_t> queued, expected;
+        for (unsigned lostTurn = 1; lostTurn <= turnsToWatch; ++lostTurn) {
+            ASSERT_FALSE(turn()) << turnsToWatch;
+            queued.push_back(repairRequestsQueued());
+            expected.push_back(1 + lostTurn / REPAIR_REQUEST_TURNS);
+        }
+        EXPECT_EQ(queued, expected) << turnsToWatch;
+        // Repaired, and drawing again.
+        os().device.state = fake::DeviceState::NotReset;
+        pumpMessages();
+        ASSERT_FALSE(deviceLost) << turnsToWatch;
+        ASSERT_FALSE(turn()) << turnsToWatch;
+        EXPECT_EQ(repairRequestsQueued(), 0u) << turnsToWatch << ": asked while drawing";
+    }
+    // Counted in turns above; in time, the requests come about a quarter of a second apart.
+    EXPECT_EQ(REPAIR_REQUEST_TURNS * LOST_TURN_MS, 256u);
+}
+
+// A request that comes when an earlier one has already repaired the device is old news: the render thread
+// draws again by then, and the device, made without D3DCREATE_MULTITHREADED, must not be touched from the
+// UI thread meanwhile.
+TEST_F(DeviceLossTest, AStaleRepairRequestMakesNoDeviceCall) {
+    // The same for one before any loss.
+    ASSERT_FALSE(turn());
+    win::PostMessageW(overlayWindow, WM_REPAIR_DEVICE, 0, 0);
+    size_t from = os().calls.size();
+    pumpMessages();
+    ASSERT_EQ(repairRequestsTaken, 1u);
+    EXPECT_EQ(callsOn(std::this_thread::get_id(), from, os().calls.size(),
+                      [](const std::string& name) { return direct3dCalls.count(name); }),
+              std::vector<std::string>{})
+        << "before any loss";
+
+    for (fake::DeviceState comeback : {fake::DeviceState::NotReset, fake::DeviceState::Operational}) {
+        const std::string row = comeback == fake::DeviceState::NotReset ? "reset" : "back by itself";
+        SetUp();
+        turns = RenderTurns{};
+        repairRequestsTaken = 0;
+        os().device.script = {{"Present", 2, fake::DeviceState::Lost}};
+        ASSERT_FALSE(turn()) << row;
+        ASSERT_FALSE(turn()) << row;
+        for (unsigned i = 0; i < REPAIR_REQUEST_TURNS; ++i)
+            ASSERT_FALSE(turn()) << row;
+        ASSERT_EQ(repairRequestsQueued(), 2u) << row;
+        os().device.state = comeback;
+        pumpMessages(1);
+        ASSERT_FALSE(deviceLost) << row << ": the first request repairs";
+        const size_t presents = os().device.presents;
+        ASSERT_FALSE(turn()) << row;
+        ASSERT_EQ(os().device.presents, presents + 1) << row << ": drawing again";
+
+        from = os().calls.size();
+        pumpMessages();
+        EXPECT_EQ(repairRequestsTaken, 2u) << row;
+        EXPECT_EQ(callsOn(std::this_thread::get_id(), from, os().calls.size(),
+                          [](const std::string& name) { return direct3dCalls.count(name); }),
+                  std::vector<std::string>{})
+            << row;
+        EXPECT_FALSE(deviceLost) << row;
+        ASSERT_FALSE(turn()) << row;
+        EXPECT_EQ(os().device.presents, presents + 2) << row;
+    }
+}
+
+// Loss after loss, each repaired: every Reset is given the present parameters of the device's creation, not
+// what an earlier Reset or the creation filled in (the back buffer's size), and every repair draws again.
+TEST_F(DeviceLossTest, ThreeLossesInARowEachResetWithTheCreationParameters) {
+    ASSERT_FALSE(turn());
+    const std::vector<std::u16string> fourLines = shownTexts();
+    ASSERT_EQ(fourLines.size(), 4u);
+    for (size_t loss = 1; loss <= 3; ++loss) {
+        // Lost at the next Present; resettable when the UI thread looks.
+        os().device.script = {{"Present", os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost},
+                              {"TestCooperativeLevel", os().device.methodCalls["TestCooperativeLevel"] + 1,
+                               fake::DeviceState::NotReset}};
+        ASSERT_FALSE(turn()) << loss;
+        ASSERT_TRUE(deviceLost) << loss;
+        turnsUntilRepaired();
+        ASSERT_EQ(os().device.resets.size(), loss);
+        ASSERT_FALSE(turn()) << loss;
+        EXPECT_EQ(shownTexts(), fourLines) << loss;
+        EXPECT_EQ(os().device.renderStates.size(), 3u) << loss << ": the render states again";
+    }
+    for (const win::D3DPRESENT_PARAMETERS& given : os().device.resets)
+        expectSameParameters(given, os().presentParameters.front());
 }
 
 TEST_F(DeviceLossTest, ADeviceThatComesBackByItselfDrawsAgainWithoutAReset) {

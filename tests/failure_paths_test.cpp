@@ -1,4 +1,8 @@
 // What the program does when Windows refuses it a class, a window, the device or a drawing resource.
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "app/attach.h"
 #include "app/main_window.h"
 #include "app/refresh_cycle.h"
@@ -61,18 +65,30 @@ TEST_F(FailurePathsTest, ProgramWithoutItsMainWindowEndsAtOnce) {
 // Each drawing resource refused in turn. The device and the render thread are still there; frames draw what
 // they can (the four lines while the font exists), and the repair of a lost device skips what is null.
 TEST_F(FailurePathsTest, EachDrawingResourceFailingInTurn) {
+    // The records the resources are kept in, in this order.
+    const auto kept = [] {
+        return std::vector<void*>{overlayLine, overlayFont, overlaySprite, whitePanelTexture,
+                                  darkPanelTexture};
+    };
     struct Row {
         const char* creation;
         size_t nth;
         bool fontMissing;
-        void* (*kept)();
+        size_t record; // in kept()
     } rows[] = {
-        {"D3DXCreateLine", 1, false, [] { return static_cast<void*>(overlayLine); }},
-        {"D3DXCreateFontW", 1, true, [] { return static_cast<void*>(overlayFont); }},
-        {"D3DXCreateSprite", 1, false, [] { return static_cast<void*>(overlaySprite); }},
-        {"D3DXCreateTextureFromFileInMemory", 1, false, [] { return static_cast<void*>(whitePanelTexture); }},
-        {"D3DXCreateTextureFromFileInMemory", 2, false, [] { return static_cast<void*>(darkPanelTexture); }},
+        {"D3DXCreateLine", 1, false, 0},
+        {"D3DXCreateFontW", 1, true, 1},
+        {"D3DXCreateSprite", 1, false, 2},
+        {"D3DXCreateTextureFromFileInMemory", 1, false, 3},
+        {"D3DXCreateTextureFromFileInMemory", 2, false, 4},
     };
+    // What each record holds when nothing fails: five objects, each its own.
+    attachTheGame();
+    win::HWND window = nullptr;
+    ASSERT_NE(createOverlay(800, 600, refreshNoTalent, &window), nullptr);
+    const std::vector<void*> whole = kept();
+    ASSERT_EQ(std::set<void*>(whole.begin(), whole.end()).size(), whole.size());
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), nullptr), 0);
     for (const Row& row : rows) {
         const std::string name = row.creation + std::string(" #") + std::to_string(row.nth);
         resetProgramState();
@@ -80,13 +96,10 @@ TEST_F(FailurePathsTest, EachDrawingResourceFailingInTurn) {
         os().failures[row.creation] = {row.nth};
         win::HWND created = nullptr;
         ASSERT_NE(createOverlay(800, 600, refreshNoTalent, &created), nullptr) << name;
-        EXPECT_EQ(row.kept(), nullptr) << name;
-        for (void* other : {static_cast<void*>(overlayLine), static_cast<void*>(overlayFont),
-                            static_cast<void*>(overlaySprite), static_cast<void*>(whitePanelTexture),
-                            static_cast<void*>(darkPanelTexture)})
-            if (other != row.kept()) {
-                EXPECT_NE(other, nullptr) << name;
-            }
+        // The refused one stays null, and every other is in its own record.
+        std::vector<void*> expected = whole;
+        expected[row.record] = nullptr;
+        EXPECT_EQ(kept(), expected) << name;
         EXPECT_EQ(os().threads.size(), 1u) << name;
 
         const size_t lines = row.fontMissing ? 0u : 4u;

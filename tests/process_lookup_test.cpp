@@ -1,6 +1,9 @@
 // Process, window and module lookups; ending the own process; the timed message box.
 #include "gameaccess/process_lookup.h"
 
+#include <string_view>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace {
@@ -17,9 +20,22 @@ TEST(ToLowerAscii, FoldsOnlyAsciiCapitalsAndKeepsDoubleByteCharactersWhole) {
         {"\xB0", "\xB0"},                    // a lead byte at the very end
         {std::string("\xB0\0Q", 3), "\xB0"}, // a zero trail byte ends the text
         {"", ""},
+        // At the end of a name: a trail byte that is the last byte stays; a lead byte that is the last
+        // byte stands alone; a zero trail byte that is the last byte ends the text.
+        {"A\xB0\x41", "a\xB0\x41"},
+        {"A\xB0", "a\xB0"},
+        {std::string("A\xB0\0", 3), "a\xB0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toLowerAscii(c.text), c.expected) << c.text;
+    // A name is a view into a longer field: nothing past its end is read, not even as a trail byte.
+    const char field[] = "A\xB0Q";
+    EXPECT_EQ(toLowerAscii(std::string_view(field, 2)), "a\xB0");
+    EXPECT_EQ(toLowerAscii(std::string_view(field, 3)), "a\xB0Q");
+    // A name that ends where its storage ends: a look past the lead byte is an overflow that the sanitizer
+    // build reports.
+    const std::vector<char> exact = {'A', '\xB0'};
+    EXPECT_EQ(toLowerAscii(std::string_view(exact.data(), exact.size())), "a\xB0");
 }
 
 class ProcessLookupTest : public ProgramTest {};

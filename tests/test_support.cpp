@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/attach.h"
 #include "app/main_window.h"
@@ -12,25 +13,15 @@
 
 void resetProgramState() {
     fake::reset();
+    // Each record's start state as the program's own definition gives it.
     gameAttachment = GameAttachment{};
     gameValues = GameValues{};
-    panelBox = win::RECT{};
-    overlayWidth = overlayHeight = 0;
-    overlayWindow = nullptr;
-    messageRecord = win::MSG{};
-    direct3d = nullptr;
-    overlayDevice = nullptr;
-    overlayFont = nullptr;
-    overlayLine = nullptr;
-    overlaySprite = nullptr;
-    whitePanelTexture = darkPanelTexture = nullptr;
-    deviceWindow = nullptr;
-    devicePresentParameters = win::D3DPRESENT_PARAMETERS{};
-    deviceLost = false;
-    panelHidden = false;
-    talentRadios = TalentRadios{};
-    attachedToGame = false;
-    mainWindow = nullptr;
+    textPanelState = TextPanelState{};
+    overlayWindowState = OverlayWindowState{};
+    std::destroy_at(&rendererState);
+    std::construct_at(&rendererState);
+    attachState = AttachState{};
+    mainWindowState = MainWindowState{};
 }
 
 void openScene() {

@@ -34,7 +34,7 @@ GameAttachment installedGameAttachment();
 // Adds the game process (image and module "League of Legends.exe" at `base`), its window, and the objects.
 void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DWORD pid = gamePid);
 
-// Zeroes every module-level record of the program and gives the fake a fresh world.
+// Gives every module-level record of the program its start state, and the fake a fresh world.
 void resetProgramState();
 
 // The device and font as the renderer leaves them, inside an open scene, so that a refresh's text draws are

@@ -239,8 +239,8 @@ struct Os {
     bool terminationRefused = false;
     bool snapshotsFail = false;
     bool direct3dMissing = false;
-    // Calls scripted to fail, by function name ("RegisterClassExA", "CreateWindowExA",
-    // "IDirect3D9_CreateDevice", "D3DXCreateFontA", "D3DXCreateTextureFromFileInMemory", ...): which of its
+    // Calls scripted to fail, by function name ("RegisterClassExW", "CreateWindowExW",
+    // "IDirect3D9_CreateDevice", "D3DXCreateFontW", "D3DXCreateTextureFromFileInMemory", ...): which of its
     // calls fail, counted from 1; 0 makes every call fail. A failing creation leaves its out pointer null.
     std::map<std::string, std::set<size_t>> failures;
     // Run one at a time, each just before a snapshot is taken: the world as that snapshot sees it.

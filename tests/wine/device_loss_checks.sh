@@ -1,7 +1,7 @@
 # Sourced after tests/wine/wine_tests.sh, whose helpers it uses: a lost Direct3D device and an overlay closed
 # by the user, through the real program under Wine. The loss comes from the d3d9.dll of
 # tests/wine/d3d9_faults.cpp, which sits beside a copy of the program; only these runs prefer it to Wine's.
-# shellcheck disable=SC2154 # exit_code is set by await_exit of wine_tests.sh
+# shellcheck disable=SC2154 # exit_code is set by await_exit_after of wine_tests.sh
 
 FAULTS_PROGRAM=$WIN/device_loss/talent-overlay.exe
 DEVICE_LOG=$WORK/d3d9.log
@@ -27,10 +27,36 @@ command_device() {
     timeout 120 bash -c "while [[ -e '$DEVICE_COMMAND' ]]; do sleep 0.1; done"
 }
 
-# Waits until a line of the device log after line $1 matches $2. The UI thread asks about a lost device
-# about four times a second; the bound only guards against a hang.
+# Waits until $3 lines (1 unless given) of the device log after line $1 match $2: "seen", else what was
+# missing. The UI thread asks about a lost device about four times a second; the bound only guards against
+# a hang.
 await_device_log() {
-    timeout 120 bash -c "until tail -n +$(($1 + 1)) '$DEVICE_LOG' | grep -qE '$2'; do sleep 0.2; done"
+    local wanted=${3:-1}
+    if timeout 120 bash -c "until (( \$(tail -n +$(($1 + 1)) '$DEVICE_LOG' | grep -cE '$2') >= $wanted )); do
+            sleep 0.2
+        done"; then
+        echo seen
+    else
+        echo "not $wanted line(s) /$2/ within 120 s"
+    fi
+}
+
+# A check of its own for each wait on the device log: "check_device_log NAME FROM REGEX [COUNT]". Fails, and
+# returns non-zero, when the log never shows it, so that the caller stops there instead of waiting on.
+check_device_log() {
+    local name=$1 waited
+    waited=$(await_device_log "$2" "$3" "${4:-1}")
+    check "$name" seen "$waited" '^seen$'
+    [[ $waited == seen ]]
+}
+
+# Device calls on the render thread in the device log after line $1, from its first lost Present on (that
+# Present not counted).
+render_calls_while_lost() {
+    tail -n +$(($1 + 1)) "$DEVICE_LOG" | awk -v lost="$D3DERR_DEVICELOST" '
+        lostSeen && $3 == "other" { calls++ }
+        $1 == "Present" && $2 == lost && $3 == "other" { lostSeen = 1 }
+        END { print lostSeen ? calls + 0 : "no lost Present" }'
 }
 
 # What the device log after line $1 shows about the first loss there and its repair, one "name value" a line:
@@ -61,20 +87,27 @@ repair_seen_in_log() {
         }'
 }
 
+# Resets that the lost_device_repaired runs saw succeed.
+resets_seen=0
+
 # Locks the screen, changes the game value while the device is lost, unlocks, and checks the repair.
 lost_device_repaired() {
     local label=$1 change=$2 before from verdict seen
     before=$(attack_line_now)
     from=$(device_log_lines)
     command_device lock
-    # The UI thread has been told of the loss and found the device still lost.
-    await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
+    check_device_log "[$label] the UI thread is told of the loss and finds the device still lost" \
+        "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator" || return
     apply_game_change "$change"
-    check "[$label] while the device is lost the screen keeps the last frame" \
-        seen "$before $(attack_line_now)" '^([0-9a-f]{32}) \1$'
+    # Two more requests from the render thread: it has taken many lost turns since the loss, and refreshed
+    # the changed game value in them.
+    check_device_log "[$label] the render thread asks again while the device stays lost" \
+        "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator" 3 || return
+    check "[$label] while the device is lost the render thread makes no device call" \
+        seen "$(render_calls_while_lost "$from")" '^0$'
     command_device unlock
+    check_device_log "[$label] the UI thread resets the device once it may" "$from" '^Reset 0x00000000 ' || return
     # The screen is judged on its own, whatever the log says.
-    await_device_log "$from" '^Reset 0x00000000 '
     verdict=$(attack_line_change "$before")
     check "[$label] after the reset the screen shows the new attack line" seen "$verdict" '^changed$'
     seen=$(repair_seen_in_log "$from")
@@ -82,6 +115,7 @@ lost_device_repaired() {
         seen "$(field render "$seen")" '^0$'
     check "[$label] TestCooperativeLevel and Reset ran only on the creating thread" \
         seen "$(field repair "$seen")" '^0 off the creating thread, [1-9][0-9]* resets$'
+    resets_seen=$((resets_seen + $(field repair "$seen" | sed -n 's/.*, \([0-9]*\) resets$/\1/p')))
     check "[$label] the three render states were set again after the reset" \
         seen "$(field states "$seen")" '^7 137 22$'
 }
@@ -99,20 +133,19 @@ overlay_closed_by_user() {
     check "[$ending] WM_CLOSE takes the overlay away" seen "$(drive gone VORUZA 30000 && echo gone)" '^gone$'
     check "[$ending] the main window still answers" \
         seen "$(drive flush "$MAIN_TITLE" 30000 && drive state "$MAIN_TITLE" "砍倒")" '^enabled=1 checked=1$'
-    check "[$ending] the program keeps running" seen "$(kill -0 "$program_pid" 2>/dev/null && echo running)" \
-        '^running$'
+    check "[$ending] the program keeps running" seen "$(still_running "$program_pid" && echo running)" '^running$'
     drive click "$MAIN_TITLE" "初始化" >/dev/null
     # An attach would have made its overlay, or its box, before the click's handling ends.
     drive flush "$MAIN_TITLE" 30000 >/dev/null
     check "[$ending] a second 初始化 does nothing" \
         seen "$(drive gone VORUZA 0 && drive gone "提示" 0 && drive state "$MAIN_TITLE" "致命一击")" \
         '^enabled=0 checked=0$'
+    # Still running up to the action that ends it; it ends then, and with 0.
     if [[ $ending == close ]]; then
-        drive close "$MAIN_TITLE" >/dev/null
+        await_exit_after "$program_pid" 60 drive close "$MAIN_TITLE"
     else
-        tell_game exit
+        await_exit_after "$program_pid" 60 tell_game exit
     fi
-    await_exit "$program_pid" 60
     check "[$ending] the program then exits with 0" seen "$exit_code" '^0$'
     stop_started
 }
@@ -126,6 +159,7 @@ wine_checks_device_loss() {
     check "the program draws the panel through the fault-injecting d3d9" \
         seen "$(panel_colours "$WORK/overlay-faults.png") $(grep -c '^Present 0x00000000 other$' "$DEVICE_LOG")" \
         '^green blue red spring [1-9][0-9]*$'
+    resets_seen=0
     lost_device_repaired "first loss" attackDamage=420
     lost_device_repaired "second loss" attackDamage=300
 
@@ -134,21 +168,25 @@ wine_checks_device_loss() {
     before=$(attack_line_now)
     from=$(device_log_lines)
     command_device lock
-    await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
-    apply_game_change attackDamage=360
-    command_device restore
-    check "the device back without a reset draws the new attack line" seen "$(attack_line_change "$before")" \
-        '^changed$'
-    check "no Reset when the device comes back by itself" \
-        seen "$(tail -n +"$((from + 1))" "$DEVICE_LOG" | grep -c '^Reset ')" '^0$'
+    if check_device_log "[by itself] the UI thread is told of the loss and finds the device still lost" \
+        "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"; then
+        apply_game_change attackDamage=360
+        command_device restore
+        check "the device back without a reset draws the new attack line" \
+            seen "$(attack_line_change "$before")" '^changed$'
+        # Only a program that resets a device that needs it shows anything by not resetting this one.
+        check "no Reset when the device comes back by itself, where the losses before were reset" \
+            seen "$resets_seen $(tail -n +"$((from + 1))" "$DEVICE_LOG" | grep -c '^Reset ')" '^[1-9][0-9]* 0$'
+    fi
 
     step "Wine: the game exits while the device is lost"
     from=$(device_log_lines)
     command_device lock
-    await_device_log "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"
-    tell_game exit
-    await_exit "$program_pid" 60
-    check "the game exiting while the device is lost ends the program with 0" seen "$exit_code" '^0$'
+    if check_device_log "[game exits] the UI thread is told of the loss and finds the device still lost" \
+        "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator"; then
+        await_exit_after "$program_pid" 60 tell_game exit
+        check "the game exiting while the device is lost ends the program with 0" seen "$exit_code" '^0$'
+    fi
     stop_started
 
     overlay_closed_by_user close

@@ -66,6 +66,32 @@ await_exit() {
     [[ $pid == "$game_pid" ]] && game_pid=""
 }
 
+# Whether a started process still runs: neither gone nor ended and waiting to be collected (a signal of 0
+# still reaches such a one).
+still_running() {
+    local state
+    state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [[ -n $state && $state != Z && $state != X ]]
+}
+
+# Does ACTION... and then awaits the started process's exit into $exit_code, as await_exit. await_exit alone
+# cannot tell an exit the action caused from one before it: it gives the code of a process that ended
+# earlier all the same. So a process no longer running before the action gives "ended before ACTION"
+# instead, and the check of its exit code fails.
+await_exit_after() {
+    local pid=$1 limit=$2
+    shift 2
+    if ! still_running "$pid"; then
+        wait "$pid" 2>/dev/null
+        exit_code="ended before $* (with $?)"
+        [[ $pid == "$program_pid" ]] && program_pid=""
+        [[ $pid == "$game_pid" ]] && game_pid=""
+        return
+    fi
+    "$@" >/dev/null
+    await_exit "$pid" "$limit"
+}
+
 stop_started() {
     end_process "$program_pid"
     end_process "$game_pid"
@@ -171,14 +197,12 @@ wine_checks_without_game() {
         '^enabled=1 checked=0 enabled=1 checked=0$'
 
     step "Wine: closing the main window"
-    drive close "$MAIN_TITLE" >/dev/null
-    await_exit "$program_pid" 30
+    await_exit_after "$program_pid" 30 drive close "$MAIN_TITLE"
     check "closing the main window exits with 0" seen "$exit_code" '^0$'
 
     step "Wine: Esc before an attach"
     start_program
-    drive key "$MAIN_TITLE" 0x1B >/dev/null
-    await_exit "$program_pid" 30
+    await_exit_after "$program_pid" 30 drive key "$MAIN_TITLE" 0x1B
     check "Esc alone closes the main window, exit code 0" seen "$exit_code" '^0$'
 }
 
@@ -310,18 +334,16 @@ wine_checks_with_game() {
             # handled what came before: a program that followed the game window would have moved it.
             check "after the game window moved, the overlay stays at (0, 0) with its size" \
                 seen "$(drive flush "$MAIN_TITLE" 30000 && drive rect VORUZA)" '^0 0 1024 768$'
-            tell_game exit
-            await_exit "$program_pid" 30
+            await_exit_after "$program_pid" 30 tell_game exit
             check "ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
             ;;
         致命一击)
             drive key "$MAIN_TITLE" 0x1B >/dev/null
             check "Esc after an attach does nothing" \
                 seen "$(drive flush "$MAIN_TITLE" 30000 && drive state "$MAIN_TITLE" "$talent")" '^enabled=1'
-            drive close "$MAIN_TITLE" >/dev/null
+            await_exit_after "$program_pid" 30 drive close "$MAIN_TITLE"
             check "closing the main window after an attach removes the overlay VORUZA" \
                 seen "$(drive gone VORUZA 30000 && echo gone)" '^gone$'
-            await_exit "$program_pid" 30
             check "closing the main window after an attach exits with 0" seen "$exit_code" '^0$'
             # The game's own window lies under the lower lines' place; the upper three are the overlay's alone.
             check "after the close no panel line is left on screen" \
@@ -330,8 +352,7 @@ wine_checks_with_game() {
         *)
             check "[$talent] a real click on the overlay over the game reaches the game once" \
                 seen "$(game_clicks_after_click 500 500)" '^0 -> 1$'
-            tell_game exit
-            await_exit "$program_pid" 30
+            await_exit_after "$program_pid" 30 tell_game exit
             check "[$talent] ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
             ;;
         esac
@@ -375,8 +396,7 @@ wine_checks_with_game() {
         check "the fatal message names $library.dll and $function" \
             seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
                 $'运行时出错!\r\n无法找到指定DLL库文件“'"$library.dll"'”中的输出命令“'"$function"'”')" '^enabled='
-        drive ok "错误" >/dev/null
-        await_exit "$program_pid" 30
+        await_exit_after "$program_pid" 30 drive ok "错误"
         check "[$library.dll missing] after the fatal message the program exits with -1 (255)" \
             seen "$exit_code" '^255$'
     done
