@@ -33,7 +33,7 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
                                      win::HWND* window) {
     const WideText name(OVERLAY_CLASS_NAME);
     win::WNDCLASSEXW windowClass{};
-    windowClass.cbSize = 48;
+    windowClass.cbSize = sizeof windowClass; // 48 in the 32-bit program
     windowClass.style = win::CS_VREDRAW | win::CS_HREDRAW | win::CS_DBLCLKS;
     windowClass.lpfnWndProc = overlayWindowProc;
     windowClass.hbrBackground = reinterpret_cast<win::HBRUSH>(intptr_t{win::COLOR_BTNFACE + 1});

@@ -24,6 +24,7 @@ SAME_FIELD(MSG, time);
 SAME_FIELD(MSG, pt);
 
 SAME_SIZE(WNDCLASSEXW);
+static_assert(sizeof(::WNDCLASSEXW) == 48, "the class record the program registers is 48 bytes");
 SAME_FIELD(WNDCLASSEXW, cbSize);
 SAME_FIELD(WNDCLASSEXW, style);
 SAME_FIELD(WNDCLASSEXW, lpfnWndProc);

@@ -1,6 +1,8 @@
 // The main window: geometry, controls, the button, closing, and Esc before and after an attach.
 #include "app/main_window.h"
 
+#include <optional>
+
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
 #include "tests/test_support.h"
@@ -220,6 +222,69 @@ TEST_F(MainWindowTest, EscapeAloneClosesBeforeAnAttach) {
         queueQuit();
         EXPECT_EQ(exitCodeOf(runMainLoop).has_value(), c.closes) << c.modifier << " " << c.onControl;
     }
+}
+
+// Every window the program makes, as Windows keeps it once the main window is up and an attach has made the
+// overlay: its class record, styles, place, size, parent, how it was shown, and the colour its background
+// was erased with.
+TEST_F(MainWindowTest, EveryWindowRecordIsExact) {
+    createMainWindow();
+    installGame(GameScenario{});
+    queueQuit(); // leaves the overlay's message loop
+    mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID, 0);
+
+    constexpr win::DWORD visibleChild = win::WS_CHILD | win::WS_VISIBLE;
+    constexpr win::DWORD radio = visibleChild | win::WS_TABSTOP | win::BS_AUTORADIOBUTTON;
+    struct ClassRecord {
+        win::UINT style;
+        uintptr_t cursor, brush;
+    };
+    const struct Expected {
+        const char16_t* title;
+        const char16_t* className;
+        win::DWORD style, exStyle;
+        int x, y, width, height;
+        const char16_t* parent;
+        std::optional<ClassRecord> record; // the program's own classes
+        std::optional<int> erasedWith;     // a system colour
+    } windows[] = {
+        {u"By：Tarvo", u"TalentChoiceWindow", 0x10C80000, 0, 569, 385, 141, 253, nullptr,
+         ClassRecord{0, fake::ARROW_CURSOR, 16}, 15},
+        {groupCaption, u"Button", visibleChild | win::BS_GROUPBOX, 0, 0, 0, 136, 88, u"By：Tarvo", {}, {}},
+        {maxHealthCaption, u"Button", radio | win::WS_GROUP, 0, 8, 12, 96, 24, groupCaption, {}, {}},
+        {lowHealthCaption, u"Button", radio, 0, 8, 32, 72, 32, groupCaption, {}, {}},
+        {noTalentCaption, u"Button", radio, 0, 8, 64, 112, 16, groupCaption, {}, {}},
+        {buttonCaption, u"Button", visibleChild | 0x00030F00, 0, 0, 176, 136, 48, u"By：Tarvo", {}, {}},
+        {u"VORUZA", u"VORUZA", 0x920B0000, 0x000900A8, 0, 0, 1280, 720, nullptr, ClassRecord{0x000B, 0, 16},
+         15},
+    };
+    ASSERT_EQ(os().windows.size(), std::size(windows)) << "no other window";
+    for (const Expected& e : windows) {
+        const std::string name = fake::utf8(e.title);
+        const fake::CreatedWindow& w = control(e.title);
+        EXPECT_EQ(w.className, e.className) << name;
+        EXPECT_EQ(w.style, e.style) << name;
+        EXPECT_EQ(w.exStyle, e.exStyle) << name;
+        EXPECT_EQ(w.x, e.x) << name;
+        EXPECT_EQ(w.y, e.y) << name;
+        EXPECT_EQ(w.width, e.width) << name;
+        EXPECT_EQ(w.height, e.height) << name;
+        EXPECT_EQ(w.parent, e.parent != nullptr ? control(e.parent).handle : nullptr) << name;
+        EXPECT_EQ(w.shown, fake::Shown::Normal) << name << ": shown in its place, and activated";
+        EXPECT_EQ(w.erasedWithColour, e.erasedWith) << name << ": its background's system colour";
+        const win::WNDCLASSEXW* c = os().registeredClass(w.className);
+        ASSERT_EQ(c != nullptr, e.record.has_value()) << name;
+        if (c == nullptr) continue;
+        EXPECT_EQ(c->style, e.record->style) << name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(c->hCursor), e.record->cursor) << name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(c->hbrBackground), e.record->brush) << name;
+        EXPECT_EQ(c->lpszMenuName, nullptr) << name;
+        EXPECT_EQ(c->cbClsExtra | c->cbWndExtra, 0) << name;
+        EXPECT_EQ(c->hInstance, nullptr) << name;
+        EXPECT_EQ(c->hIcon, nullptr) << name;
+        EXPECT_EQ(c->hIconSm, nullptr) << name;
+    }
+    EXPECT_EQ(os().registeredClasses.size(), 2u) << "both registrations accepted";
 }
 
 TEST_F(MainWindowTest, EscapeOutsideTheMainWindowDoesNothing) {

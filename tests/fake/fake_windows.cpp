@@ -640,6 +640,8 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {
     fake::record("RegisterClassExW", windowClass->lpszClassName);
     if (fake::failsNow("RegisterClassExW")) return 0;
+    // The record's size tells Windows which record it is: any other size is refused.
+    if (windowClass->cbSize != sizeof(WNDCLASSEXW)) return 0;
     const std::u16string name = fake::textOf(windowClass->lpszClassName);
     if (windowClass->lpfnWndProc == nullptr || name.empty() || os().registeredClass(name) != nullptr)
         return 0;
@@ -662,7 +664,10 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     HWND handle = reinterpret_cast<HWND>(os().newHandle());
     os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, fake::textOf(windowName), style, x,
                                                y, width, height, parent, reinterpret_cast<uintptr_t>(menu)});
-    if (style & WS_VISIBLE) fake::invalidate(handle);
+    if (style & WS_VISIBLE) {
+        os().windows.back().shown = fake::Shown::Normal;
+        fake::invalidate(handle);
+    }
     // The procedure sees the window before the call returns: WM_NCCREATE, whose 0 undoes the creation, then
     // WM_CREATE, whose -1 destroys the window again.
     fake::CreateStruct creation{
@@ -722,7 +727,25 @@ BOOL ShowWindow(HWND window, int command) {
     if (w == nullptr || w->destroyed) return FALSE;
     // The answer is whether the window was visible before.
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    if (command == SW_HIDE) {
+    using fake::Shown;
+    // SW_HIDE, SHOWNORMAL, SHOWMINIMIZED, SHOWMAXIMIZED, SHOWNOACTIVATE, SHOW, MINIMIZE, SHOWMINNOACTIVE,
+    // SHOWNA, RESTORE, SHOWDEFAULT, FORCEMINIMIZE. SW_SHOW and SW_SHOWNA keep a shown window as it is.
+    const Shown keep = w->shown == Shown::Hidden ? Shown::Normal : w->shown;
+    const Shown effects[] = {Shown::Hidden,
+                             Shown::Normal,
+                             Shown::Minimised,
+                             Shown::Maximised,
+                             Shown::NormalNotActivated,
+                             keep,
+                             Shown::Minimised,
+                             Shown::Minimised,
+                             keep == Shown::Normal ? Shown::NormalNotActivated : keep,
+                             Shown::Normal,
+                             Shown::Normal,
+                             Shown::Minimised};
+    if (command < 0 || command >= static_cast<int>(std::size(effects))) return wasVisible;
+    w->shown = effects[command];
+    if (w->shown == Shown::Hidden) {
         w->style &= ~WS_VISIBLE;
     } else if (!wasVisible) {
         w->style |= WS_VISIBLE;
@@ -760,9 +783,14 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return fake::hitTest(window, lParam);
     case fake::WM_NCACTIVATE:
         return TRUE; // the activation may change
-    case fake::WM_ERASEBKGND:
-        // Erased with the class brush, when there is one.
-        return windowClass != nullptr && windowClass->hbrBackground != nullptr ? 1 : 0;
+    case fake::WM_ERASEBKGND: {
+        // Erased with the class brush, when there is one; a brush value of a system colour plus 1 paints in
+        // that colour.
+        if (windowClass == nullptr || windowClass->hbrBackground == nullptr) return 0;
+        const auto brush = reinterpret_cast<uintptr_t>(windowClass->hbrBackground);
+        if (w != nullptr && brush <= fake::SYSTEM_COLOURS) w->erasedWithColour = static_cast<int>(brush) - 1;
+        return 1;
+    }
     case fake::WM_PAINT:
         // BeginPaint: erase first when asked, then the update region is valid; EndPaint.
         if (w != nullptr && w->needsPaint) {

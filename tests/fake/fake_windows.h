@@ -74,6 +74,8 @@ inline constexpr win::UINT SWP_NOZORDER = 0x0004;
 inline constexpr win::DWORD LWA_COLORKEY = 0x1;
 inline constexpr win::DWORD WS_BORDER = 0x00800000;
 inline constexpr win::DWORD WS_DLGFRAME = 0x00400000;
+// Brush values up to this one are a system colour's index plus 1.
+inline constexpr uintptr_t SYSTEM_COLOURS = 31;
 // Classic metrics: the fixed frame of a captioned window, and its caption bar.
 inline constexpr int FRAME_WIDTH = 3;
 inline constexpr int CAPTION_HEIGHT = 19;
@@ -112,6 +114,10 @@ struct LayeredAttributes {
     win::DWORD flags;
 };
 
+// The effect of a show command: hidden; shown in its normal place and size (and activated); minimised;
+// maximised; shown without being activated.
+enum class Shown { Hidden, Normal, Minimised, Maximised, NormalNotActivated };
+
 struct CreatedWindow {
     win::HWND handle;
     win::DWORD exStyle; // WS_EX_TOPMOST follows the z-order (creation, SetWindowPos), not SetWindowLongW
@@ -127,6 +133,11 @@ struct CreatedWindow {
     // A non-empty update region, and whether BeginPaint must erase it first. Set when the window is shown;
     // cleared when WM_PAINT reaches the default procedure.
     bool needsPaint = false, needsErase = false;
+    // What ShowWindow last made of the window (a window created with WS_VISIBLE starts shown normally).
+    Shown shown = Shown::Hidden;
+    // The system colour (COLOR_...) the default procedure last erased the background with: the class brush,
+    // whose value is that index plus 1.
+    std::optional<int> erasedWithColour = std::nullopt;
     // Set by SetLayeredWindowAttributes; forgotten when WS_EX_LAYERED is taken away or set anew.
     std::optional<LayeredAttributes> layered = std::nullopt;
     std::optional<win::MARGINS> glass = std::nullopt; // what DwmExtendFrameIntoClientArea accepted
