@@ -49,6 +49,12 @@ check() {
     fi
 }
 
+# same VALUE WANTED: whether what was seen is exactly what was wanted.
+same() {
+    check_detail="saw '$1', wanted '$2'"
+    [[ $1 == "$2" ]]
+}
+
 # seen VALUE REGEX: whether what was seen matches what was wanted.
 seen() {
     check_detail="saw '$1', wanted /$2/"

@@ -37,7 +37,7 @@ await_device_log() {
         done"; then
         echo seen
     else
-        echo "not $wanted line(s) /$2/ within 120 s"
+        echo "the log never showed $wanted line(s) /$2/"
     fi
 }
 

@@ -1,7 +1,8 @@
 # Sourced by scripts/test.sh after tests/wine/wine_tests.sh: the program under systems whose code page for
 # non-Unicode programs is not 936. Wine takes that code page from the locale: C.UTF-8 gives 1252 (an English
 # Windows), zh_TW.UTF-8 gives 950 (Traditional Chinese). Every caption is read back as the window holds it,
-# and the four lines as the font received them, from Wine's trace of ID3DXFont::DrawTextW.
+# and the four lines as the font received them, from Wine's trace of ID3DXFont::DrawTextW. (The fatal box
+# under 1252 is one row of the missing libraries in wine_tests.sh.)
 
 # The four panel lines of the last whole frame in a +d3dx trace, top to bottom, one a line in UTF-8. Wine
 # writes each unit beyond ASCII as a backslash and four hex digits.
@@ -16,12 +17,6 @@ traced_lines() {
         END { print "$_\n" for @last }'
 }
 
-# same VALUE WANTED: whether what was seen is exactly what was wanted.
-same() {
-    check_detail="saw '$1', wanted '$2'"
-    [[ $1 == "$2" ]]
-}
-
 # Starts the program under locale $1 with the font's calls traced into $2, and waits for its main window.
 start_program_in() {
     end_process "$program_pid"
@@ -33,7 +28,7 @@ start_program_in() {
 # The day line traced at local hour $2 or $3 (read before and after), as the native build composes it for
 # that hour and the minute and second the line shows: "match", else what was seen.
 day_line_fits() {
-    local line=$1 numbers minute second hour native
+    local line=$1 minute second hour native
     read -r _ minute second <<<"$(grep -o '[0-9]\+' <<<"$line" | tr '\n' ' ')"
     for hour in "$2" "$3"; do
         native=$(field dayLine "$(build/native/tests/refresh_check day "$((10#$hour))" "${minute:-0}" "${second:-0}")")
@@ -115,20 +110,5 @@ wine_checks_locale() {
             same "$(lower_lines_pixels "$shot")" "$reference_pixels"
         end_process "$program_pid"
     done
-    stop_started
-
-    step "Wine: the fatal message under C.UTF-8 (code page 1252)"
-    start_game gamesim/scenarios/midgame.txt
-    LC_ALL=C.UTF-8 WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3dx9_43=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
-    program_pid=$!
-    drive wait "$MAIN_TITLE" 40000 >/dev/null
-    drive click "$MAIN_TITLE" "初始化" >/dev/null
-    drive wait "错误" 40000 >/dev/null
-    check "[1252] the fatal message is titled 错误 and names d3dx9_43.dll and D3DXCreateLine" \
-        seen "$(drive captions "错误" | grep -vx 'OK\|')" \
-        '^错误'$'\n''运行时出错!\\r\\n无法找到指定DLL库文件“d3dx9_43\.dll”中的输出命令“D3DXCreateLine”$'
-    drive ok "错误" >/dev/null
-    await_exit "$program_pid" 30
-    check "[1252] after the fatal message the program exits with -1 (255)" seen "$exit_code" '^255$'
     stop_started
 }

@@ -377,27 +377,30 @@ wine_checks_with_game() {
     check "with the game started: the press attaches" seen "$(drive wait VORUZA 40000)" '^[0-9A-Fa-f]+$'
     stop_started
 
-    # Each library the program binds by name at the attach, missing in turn: its first function is named.
+    # Each library the program binds by name at the attach, missing in turn: its first function is named. The
+    # last row reads the box under code page 1252, where only the program's own decoding gets it right.
     local missing=(
         "dwmapi DwmExtendFrameIntoClientArea"
         "d3d9 Direct3DCreate9"
         "d3dx9_43 D3DXCreateLine"
         "d3dx9_42 D3DXCreateSprite"
+        "d3dx9_43 D3DXCreateLine C.UTF-8"
     )
-    local row library function
+    local row library function locale
     start_game gamesim/scenarios/midgame.txt
     for row in "${missing[@]}"; do
-        read -r library function <<<"$row"
-        step "Wine: $library.dll missing"
-        WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$library=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
+        read -r library function locale <<<"$row"
+        locale=${locale:-$LC_ALL}
+        step "Wine: $library.dll missing, under $locale"
+        LC_ALL=$locale WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$library=d" wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
         program_pid=$!
         drive wait "$MAIN_TITLE" 40000 >/dev/null
         drive click "$MAIN_TITLE" "初始化" >/dev/null
-        check "the fatal message names $library.dll and $function" \
+        check "[$locale] the fatal message 错误 names $library.dll and $function" \
             seen "$(drive wait "错误" 40000 >/dev/null && drive state "错误" \
                 $'运行时出错!\r\n无法找到指定DLL库文件“'"$library.dll"'”中的输出命令“'"$function"'”')" '^enabled='
         await_exit_after "$program_pid" 30 drive ok "错误"
-        check "[$library.dll missing] after the fatal message the program exits with -1 (255)" \
+        check "[$library.dll missing, $locale] after the fatal message the program exits with -1 (255)" \
             seen "$exit_code" '^255$'
     done
     stop_started
