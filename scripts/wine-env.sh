@@ -1,7 +1,8 @@
 # Sourced by every script that runs the Windows build. `wine_env_start` installs what is missing, makes a
 # Wine prefix inside the build tree, starts Xvfb unless a display is given, and keeps one wine server up;
-# `wine_env_stop` ends only what wine_env_start started. Code page 936 for non-Unicode programs, unless a
-# check runs one under another locale.
+# `wine_env_stop` ends only what wine_env_start started. `wine_dpi_set DPI` and `wine_dpi_restore` change
+# the prefix's display scaling and put it back (wine_env_stop puts it back too). Code page 936 for
+# non-Unicode programs, unless a check runs one under another locale.
 #
 # Where the kernel cannot run 32-bit x86 code itself (some virtual machines), the 32-bit Wine loader runs
 # under qemu-i386 user emulation, registered with binfmt_misc; the wine server stays native (wine64's), since
@@ -122,16 +123,44 @@ install_i386_emulation() {
     can_run_32bit || { echo "32-bit programs still cannot run" >&2; return 1; }
 }
 
+# Xvfb on a free display number, which DISPLAY then names.
+start_xvfb() {
+    step "starting Xvfb"
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WINE_ROOT/display" 2>"$WINE_ROOT/xvfb.log" &
+    wine_started_xvfb=$!
+    timeout 20 bash -c "until [[ -s '$WINE_ROOT/display' ]]; do sleep 0.1; done" || return 1
+    DISPLAY=:$(cat "$WINE_ROOT/display")
+    export DISPLAY
+}
+
+stop_xvfb() {
+    [[ -n $wine_started_xvfb ]] || return 0
+    kill "$wine_started_xvfb" 2>/dev/null
+    wait "$wine_started_xvfb" 2>/dev/null
+    wine_started_xvfb=""
+}
+
+# One server for the whole run: later program starts then take a fraction of a second. The first program
+# of a session starts Wine's services and desktop, which keep that program's error output open until the
+# server ends; a harmless first program with its output elsewhere keeps them off any later command's pipe.
+start_wine_server() {
+    /usr/lib/wine/wineserver64 -p &
+    wine_started_server=$!
+    sleep 0.5
+    timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+stop_wine_server() {
+    [[ -n $wine_started_server ]] || return 0
+    timeout 20 wineserver -k 2>/dev/null
+    wait "$wine_started_server" 2>/dev/null
+    wine_started_server=""
+}
+
 wine_env_start() {
     install_wine_tools || return 1
     mkdir -p "$WINE_ROOT"
-    if [[ -z ${DISPLAY:-} ]]; then
-        step "starting Xvfb"
-        Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WINE_ROOT/display" 2>"$WINE_ROOT/xvfb.log" &
-        wine_started_xvfb=$!
-        timeout 20 bash -c "until [[ -s '$WINE_ROOT/display' ]]; do sleep 0.1; done" || return 1
-        export DISPLAY=:$(cat "$WINE_ROOT/display")
-    fi
+    if [[ -z ${DISPLAY:-} ]]; then start_xvfb || return 1; fi
     if [[ ! -e $WINEPREFIX/system.reg ]]; then
         step "creating the Wine prefix (a minute or two)"
         timeout 600 wine wineboot -i >/dev/null 2>&1
@@ -147,21 +176,68 @@ wine_env_start() {
         done
         timeout 120 wineserver -w
     fi
-    # One server for the whole run: later program starts then take a fraction of a second.
-    /usr/lib/wine/wineserver64 -p &
-    wine_started_server=$!
-    sleep 0.5
+    start_wine_server
+    # A run ended while the prefix was at another display scaling left it so; every check expects its own.
+    if [[ -e $WINE_DPI_SAVED ]]; then wine_dpi_restore || return 1; fi
+}
+
+# Ends every Wine program of the prefix, then starts the server again, and the display too when it is ours:
+# Wine reads the display scaling only when the server and the desktop start.
+wine_env_restart() {
+    stop_wine_server
+    if [[ -n $wine_started_xvfb ]]; then
+        stop_xvfb
+        start_xvfb || return 1
+    fi
+    start_wine_server
 }
 
 wine_env_stop() {
-    if [[ -n $wine_started_server ]]; then
-        timeout 20 wineserver -k 2>/dev/null
-        wait "$wine_started_server" 2>/dev/null
-        wine_started_server=""
+    # The prefix's own scaling back before the server goes; the next start would restore it otherwise.
+    if [[ -e $WINE_DPI_SAVED && -n $wine_started_server ]]; then put_back_logpixels; fi
+    stop_wine_server
+    stop_xvfb
+}
+
+# Display scaling: LogPixels (REG_DWORD) under HKCU\Control Panel\Desktop, which wins over the machine's
+# value. The prefix's own value ("none" when it had none) is kept in a file until it is back, so that a run
+# ended at another DPI, even by a kill, is put right by the next wine_env_start.
+WINE_DPI_KEY='HKCU\Control Panel\Desktop'
+WINE_DPI_SAVED=$WINE_ROOT/logpixels.saved
+
+# The prefix's LogPixels now: a number, or "none".
+logpixels_now() {
+    local value
+    value=$(timeout 60 wine reg query "$WINE_DPI_KEY" /v LogPixels 2>/dev/null | tr -d '\r' |
+        awk '$1 == "LogPixels" {print $3}')
+    if [[ -n $value ]]; then echo $((value)); else echo none; fi
+}
+
+# Sets the prefix to DPI (96 is 100 %, 144 is 150 %) and restarts; every Wine program of the prefix ends.
+wine_dpi_set() {
+    local dpi=$1
+    [[ -e $WINE_DPI_SAVED ]] || logpixels_now >"$WINE_DPI_SAVED"
+    step "setting the prefix to $dpi DPI"
+    timeout 60 wine reg add "$WINE_DPI_KEY" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 &&
+        [[ $(logpixels_now) == "$dpi" ]] && wine_env_restart
+}
+
+# Writes the prefix's own LogPixels back, without a restart.
+put_back_logpixels() {
+    local saved
+    saved=$(cat "$WINE_DPI_SAVED")
+    if [[ $saved == none ]]; then
+        timeout 60 wine reg delete "$WINE_DPI_KEY" /v LogPixels /f >/dev/null 2>&1
+    else
+        timeout 60 wine reg add "$WINE_DPI_KEY" /v LogPixels /t REG_DWORD /d "$saved" /f >/dev/null 2>&1
     fi
-    if [[ -n $wine_started_xvfb ]]; then
-        kill "$wine_started_xvfb" 2>/dev/null
-        wait "$wine_started_xvfb" 2>/dev/null
-        wine_started_xvfb=""
-    fi
+    [[ $(logpixels_now) == "$saved" ]] || { echo "the prefix's LogPixels could not be put back" >&2; return 1; }
+    rm -f "$WINE_DPI_SAVED"
+}
+
+# Puts the prefix back to its own scaling and restarts; every Wine program of the prefix ends.
+wine_dpi_restore() {
+    [[ -e $WINE_DPI_SAVED ]] || return 0
+    step "putting the prefix back to its own DPI"
+    put_back_logpixels && wine_env_restart
 }
