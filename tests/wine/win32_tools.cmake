@@ -6,6 +6,11 @@ target_link_libraries(figures_table PRIVATE program_core platform_win32)
 add_executable(window_driver ${PROJECT_SOURCE_DIR}/tests/wine/window_driver.cpp)
 # wmain: the arguments arrive in UTF-16, not in the system's code page.
 target_link_options(window_driver PRIVATE -municode)
+# The hook library the driver sets on another process's control to measure it there; found beside the driver.
+add_library(window_probe SHARED ${PROJECT_SOURCE_DIR}/tests/wine/window_probe.cpp
+                                ${PROJECT_SOURCE_DIR}/tests/wine/window_probe.def)
+set_target_properties(window_probe PROPERTIES PREFIX "")
+add_dependencies(window_driver window_probe)
 
 add_executable(refresh_check ${PROJECT_SOURCE_DIR}/tests/wine/refresh_check.cpp)
 target_link_libraries(refresh_check PRIVATE program_core platform_win32)

@@ -22,13 +22,37 @@
 //                                                  posted to it before
 //   window_driver codepage -                       prints the system's code page for non-Unicode programs
 //   window_driver captions TITLE                   prints the window's title, then each descendant's text,
-//   one a
-//                                                  line, in UTF-8 (line breaks inside a text as \r and \n)
+//                                                  one a line, in UTF-8 (line breaks inside a text as \r
+//                                                  and \n)
+//   window_driver dpi TITLE                        prints the window's DPI (GetDpiForWindow)
+//   window_driver client TITLE [CAPTION]           prints "width height left top" of the client area of the
+//                                                  window, or of its control: its size, and its top-left
+//                                                  corner on the screen
+//   window_driver fit TITLE CAPTION                measures the control's caption in the font the control
+//                                                  draws with, inside the control's own process (the hook of
+//                                                  window_probe.dll beside the driver), and prints
+//                                                  "font=H text=WxH room=WxH ink=(L,T)-(R,B)": the font's
+//                                                  lfHeight; the caption's extent; the room a caption has in
+//                                                  the control at the control's DPI (a radio or check box's
+//                                                  beside its mark, SM_CXMENUCHECK, and a gap of half an
+//                                                  average character; a push button's inside two edges,
+//                                                  SM_CXEDGE, on each side; a group box's between one
+//                                                  average character of frame on each side); and where the
+//                                                  caption's glyphs put pixels darker than mid-grey when
+//                                                  drawn unclipped, relative to the text's top-left corner
+//   window_driver modules TITLE                    prints the full path of every module loaded in the
+//                                                  window's process, one a line (a Toolhelp snapshot)
+//
+// The driver is per-monitor DPI aware, so every figure it prints is in real pixels.
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "window_probe.h"
 
 namespace {
 
@@ -111,10 +135,83 @@ bool is(const wchar_t* command, const wchar_t* name) {
     return std::wstring(command) == name;
 }
 
+// The probe library beside the driver: the hook runs in the control's thread, where its font is valid.
+bool measureInOwnProcess(HWND control, DWORD timeoutMs, ProbeMeasure& measured) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring probePath(path, length);
+    probePath.erase(probePath.find_last_of(L'\\') + 1);
+    probePath += L"window_probe.dll";
+    HMODULE probe = LoadLibraryW(probePath.c_str());
+    if (probe == nullptr) return false;
+    auto hook = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, "probeHook")));
+    HANDLE memory = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeMeasure),
+                                       probeMemoryName);
+    auto* shared =
+        memory != nullptr
+            ? static_cast<ProbeMeasure*>(MapViewOfFile(memory, FILE_MAP_WRITE, 0, 0, sizeof(ProbeMeasure)))
+            : nullptr;
+    bool done = false;
+    if (hook != nullptr && shared != nullptr) {
+        *shared = ProbeMeasure{};
+        const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+        if (HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, thread)) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(control, RegisterWindowMessageW(probeMessageName), 0, 0, SMTO_ABORTIFHUNG,
+                                timeoutMs, &ignored);
+            UnhookWindowsHookEx(installed);
+            done = InterlockedCompareExchange(&shared->done, 0, 0) == 1;
+            if (done) measured = *shared;
+        }
+    }
+    if (shared != nullptr) UnmapViewOfFile(shared);
+    if (memory != nullptr) CloseHandle(memory);
+    FreeLibrary(probe);
+    return done;
+}
+
+// The room a caption has in a control, by the kind of button it is (see the header).
+SIZE captionRoom(HWND control, const ProbeMeasure& measured) {
+    RECT client{};
+    GetClientRect(control, &client);
+    const UINT dpi = GetDpiForWindow(control);
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    switch (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+        return {width - GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) - measured.averageCharWidth / 2, height};
+    case BS_GROUPBOX:
+        return {width - 2 * measured.averageCharWidth, height};
+    default:
+        return {width - 4 * GetSystemMetricsForDpi(SM_CXEDGE, dpi),
+                height - 4 * GetSystemMetricsForDpi(SM_CYEDGE, dpi)};
+    }
+}
+
+int printModules(HWND window, const wchar_t* title) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (snapshot == INVALID_HANDLE_VALUE) return fail("no module snapshot of", title);
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module))
+        printUtf8(module.szExePath);
+    CloseHandle(snapshot);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return fail("usage", L"see the header of window_driver.cpp");
+    // Wine makes every process per-monitor aware already (and then refuses this); Windows needs it.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const wchar_t* command = argv[1];
     const wchar_t* title = argv[2];
     const DWORD timeout = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 10000;
@@ -160,6 +257,11 @@ int wmain(int argc, wchar_t** argv) {
         EnumChildWindows(window, printCaption, 0);
         return 0;
     }
+    if (is(command, L"dpi")) {
+        std::printf("%u\n", GetDpiForWindow(window));
+        return 0;
+    }
+    if (is(command, L"modules")) return printModules(window, title);
     if (is(command, L"flush")) {
         // One thread's posted messages are handled in the order they were posted: a child button's pushed
         // look, asked for by a posted message, shows once everything posted before it has been handled.
@@ -185,9 +287,30 @@ int wmain(int argc, wchar_t** argv) {
         const WPARAM vk = static_cast<WPARAM>(std::wcstoul(argv[3], nullptr, 0));
         return PostMessageW(window, WM_KEYDOWN, vk, 1) ? 0 : 1;
     }
-    if ((is(command, L"state") || is(command, L"click") || is(command, L"place")) && argc > 3) {
+    if (is(command, L"client")) {
+        HWND control = argc > 3 ? findControl(window, argv[3]) : window;
+        if (control == nullptr) return fail("no control", argv[3]);
+        RECT r{};
+        GetClientRect(control, &r);
+        POINT origin{};
+        ClientToScreen(control, &origin);
+        std::printf("%ld %ld %ld %ld\n", r.right - r.left, r.bottom - r.top, origin.x, origin.y);
+        return 0;
+    }
+    if ((is(command, L"state") || is(command, L"click") || is(command, L"place") || is(command, L"fit")) &&
+        argc > 3) {
         HWND control = findControl(window, argv[3]);
         if (control == nullptr) return fail("no control", argv[3]);
+        if (is(command, L"fit")) {
+            ProbeMeasure measured{};
+            if (!measureInOwnProcess(control, 30000, measured)) return fail("not measured", argv[3]);
+            const SIZE room = captionRoom(control, measured);
+            const RECT& ink = measured.ink;
+            std::printf("font=%ld text=%ldx%ld room=%ldx%ld ink=(%ld,%ld)-(%ld,%ld)\n", measured.fontHeight,
+                        measured.textWidth, measured.textHeight, room.cx, room.cy, ink.left, ink.top,
+                        ink.right, ink.bottom);
+            return 0;
+        }
         if (is(command, L"click")) return PostMessageW(control, BM_CLICK, 0, 0) ? 0 : 1;
         if (is(command, L"place")) {
             RECT r{};
