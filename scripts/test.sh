@@ -61,6 +61,7 @@ if build_preset win32; then
     source tests/wine/wine_tests.sh
     source tests/wine/device_loss_checks.sh
     source tests/wine/locale_checks.sh
+    source tests/wine/dpi_checks.sh
     trap 'stop_started; wine_env_stop' EXIT
     mkdir -p "$WORK"
     if wine_env_start; then
@@ -70,6 +71,8 @@ if build_preset win32; then
         wine_checks_locale
         wine_checks_device_loss
         wine_checks_soak
+        # Last: it restarts Wine at other display scalings, and puts the prefix back at the end.
+        wine_checks_dpi
         stop_started
     else
         check "the Wine environment starts" false

@@ -1,0 +1,289 @@
+# Sourced by scripts/test.sh after tests/wine/wine_tests.sh: the program with the prefix at 96 and at 144 DPI
+# (100 % and 150 % display scaling), the prefix put back afterwards. Every pixel figure of the main window and
+# the overlay is a 96-DPI one, scaled by MulDiv(v, dpi, 96); at each DPI the checks read the real windows
+# (through window_driver), the overlay font's calls (Wine's +d3dx,+font trace) and the screen. The 96 row comes
+# first: the 144 row compares the overlay's text with it.
+# shellcheck disable=SC2034 # check_detail is read by check() of scripts/lib.sh
+
+DPI_ROWS=(96 144)
+SCREEN_SIZE="1280 1024"
+
+# The main window's controls at 96 DPI: caption, x y width height in its parent's client area, and the
+# parent: "-" for the main window, else the caption of the group box the control sits in.
+DPI_CONTROLS=(
+    "天赋选择 0 0 136 88 -"
+    "砍倒 8 12 96 24 天赋选择"
+    "致命一击 8 32 72 32 天赋选择"
+    "没带以上天赋 8 64 112 16 天赋选择"
+    "初始化 0 176 136 48 -"
+)
+# The panel's four lines at 96 DPI: colour (as colour_rows names it), D3DCOLOR, left, top; each box is
+# 500 x 100.
+DPI_LINES=(
+    "green 0xff00ff00 1 50"
+    "blue 0xff0000ff 1 100"
+    "red 0xffff0000 1 150"
+    "spring 0xff00e080 1 200"
+)
+
+# MulDiv(V, DPI, 96) for V of zero or more: half away from zero.
+scaled() { echo $((($1 * $2 + 48) / 96)); }
+
+# Starts the program with the overlay font's calls traced into $1 and waits for its main window.
+start_program_traced() {
+    end_process "$program_pid"
+    WINEDEBUG=+d3dx,+font wine "$PROGRAM" >"$WORK/program.log" 2>"$1" &
+    program_pid=$!
+    drive wait "$MAIN_TITLE" 40000 >/dev/null
+}
+
+# Whether the rectangle "x y width height" lies inside the client area "width height".
+inside_client() {
+    local x y w h cw ch
+    read -r x y w h <<<"$1"
+    read -r cw ch _ <<<"$2"
+    check_detail="saw '$1' in a client area of '$2'"
+    [[ -n $h && -n $ch ]] && ((x >= 0 && y >= 0 && x + w <= cw && y + h <= ch))
+}
+
+# Whether the caption's extent fits its room, from window_driver fit's "font=H text=WxH room=WxH".
+caption_fits() {
+    check_detail="saw '$1'"
+    [[ $1 =~ text=([0-9]+)x([0-9]+)\ room=(-?[0-9]+)x(-?[0-9]+) ]] || return 1
+    ((BASH_REMATCH[1] <= BASH_REMATCH[3] && BASH_REMATCH[2] <= BASH_REMATCH[4]))
+}
+
+# From a +d3dx,+font trace: the height of every GDI font made for the overlay's face (D3DX makes one of the
+# height it is given; its own trace of the creation leaves the height out), and every line the overlay's
+# font drew as "(left,top)-(right,bottom) COLOUR"; each distinct one once, sorted.
+traced_font_heights() {
+    grep -a 'NtGdiHfontCreate (.*L"Verdana"' "$1" | sed -n 's/.*NtGdiHfontCreate (\(-\?[0-9]\+\) .*/\1/p' | sort -u
+}
+traced_line_boxes() {
+    grep -a 'ID3DXFontImpl_DrawTextW' "$1" |
+        sed -n 's/.*rect \(([0-9-]*,[0-9-]*)-([0-9-]*,[0-9-]*)\), format [^,]*, color \(0x[0-9a-f]*\).*/\1 \2/p' |
+        sort -u
+}
+
+# The rows that each panel colour (green, blue, red, spring green; see panel_colours) lights in the
+# top-left WIDTHxHEIGHT of a screenshot: "FIRST-LAST" per colour, "-" for one not seen.
+colour_rows() {
+    convert "$1" -crop "$2+0+0" +repage txt:- | awk -F'[ ,:()]+' '
+        NR > 1 {
+            y = $2; r = $3; g = $4; b = $5
+            if (g > 70 && r * 4 < g && b * 4 < g) c = 1
+            else if (b > 70 && r * 4 < b && g * 4 < b) c = 2
+            else if (r > 70 && g * 4 < r && b * 4 < r) c = 3
+            else if (g > 70 && r * 4 < g && b * 10 > g * 3 && b * 10 < g * 8) c = 4
+            else next
+            if (!(c in first)) first[c] = y
+            last[c] = y
+        }
+        END { for (c = 1; c <= 4; c++) printf "%s%s", (c in first) ? first[c] "-" last[c] : "-", c < 4 ? " " : "\n" }'
+}
+
+# Screenshots into $1 until two in a row show the same rows of all four colours in the region $2, and
+# prints them (the last shot's when none agree within the bound, which only guards against a hang).
+# Direct3D and the font start slowly under emulation.
+await_colour_rows() {
+    local now previous="" deadline=$((SECONDS + 300)) all_four='^[0-9]+-[0-9]+( [0-9]+-[0-9]+){3}$'
+    while ((SECONDS < deadline)); do
+        import -window root "$1"
+        now=$(colour_rows "$1" "$2")
+        [[ $now =~ $all_four && $now == "$previous" ]] && break
+        previous=$now
+        sleep 1
+    done
+    echo "$now"
+}
+
+# Whether each line's lit rows lie inside its box and above the next line's top at DPI $2, from
+# colour_rows's "FIRST-LAST ..." ($1).
+rows_in_boxes() {
+    local dpi=$2 row colour top first last i=0 wanted="" ok=0
+    local -a seen
+    read -r -a seen <<<"$1"
+    for row in "${DPI_LINES[@]}"; do
+        read -r colour _ _ top <<<"$row"
+        top=$(scaled "$top" "$dpi")
+        wanted+="$colour in $top..$((top + $(scaled 50 "$dpi") - 1)) "
+        if [[ ${seen[i]} =~ ^([0-9]+)-([0-9]+)$ ]]; then
+            first=${BASH_REMATCH[1]} last=${BASH_REMATCH[2]}
+            ((first >= top && last < top + $(scaled 50 "$dpi"))) || ok=1
+        else
+            ok=1
+        fi
+        i=$((i + 1))
+    done
+    check_detail="saw rows '$1', wanted ${wanted% }"
+    return $ok
+}
+
+# The height in rows of each line's text, from colour_rows's "FIRST-LAST ...": "H H H H".
+ink_heights() {
+    local row out=""
+    for row in $1; do
+        if [[ $row =~ ^([0-9]+)-([0-9]+)$ ]]; then
+            out+="$((BASH_REMATCH[2] - BASH_REMATCH[1] + 1)) "
+        else
+            out+="- "
+        fi
+    done
+    echo "${out% }"
+}
+
+# Whether every height of $1 is greater than the same line's of $2 ("H H H H" each).
+all_taller() {
+    local -a now before
+    read -r -a now <<<"$1"
+    read -r -a before <<<"$2"
+    check_detail="saw line heights '$1' at 144 DPI against '$2' at 96"
+    ((${#now[@]} == 4 && ${#before[@]} == 4)) || return 1
+    local i
+    for i in 0 1 2 3; do
+        [[ ${now[i]} =~ ^[0-9]+$ && ${before[i]} =~ ^[0-9]+$ ]] && ((now[i] > before[i])) || return 1
+    done
+}
+
+# Screenshots into $1 until two in a row show the same pixels in the window rectangle $2 ("left top right
+# bottom"), so that the window is drawn whole; at most 50 shots, a bound only against a hang.
+await_still_window() {
+    local left top right bottom geometry now previous=""
+    read -r left top right bottom <<<"$2"
+    geometry="$((right - left))x$((bottom - top))+$left+$top"
+    for _ in $(seq 50); do
+        import -window root "$1"
+        now=$(convert "$1" -crop "$geometry" +repage rgb:- | md5sum)
+        [[ $now == "$previous" ]] && return 0
+        previous=$now
+        sleep 0.5
+    done
+    return 1
+}
+
+# The rows of the screenshot $1 with pixels darker than mid-grey in the region WxH+X+Y ($2): "FIRST-LAST"
+# counted from the region's top, or "-".
+dark_rows() {
+    convert "$1" -crop "$2" +repage -colorspace Gray txt:- | awk -F'[ ,:()]+' '
+        NR > 1 && $3 < 128 { if (first == "") first = $2; last = $2 }
+        END { print first == "" ? "-" : first "-" last }'
+}
+
+# Whether the group box's caption shows whole on the screenshot $1 at DPI $2: the rows its glyphs have (from
+# window_driver fit's "ink=(L,T)-(R,B)", $3) all show dark pixels between the top of the main window's client
+# area and the first radio box, across the group box but for its frame lines at the sides. $4 is the main
+# window's client area and $5 the group box's ("width height left top" each, from window_driver client), $6
+# the first radio box's top in the group box.
+group_caption_whole() {
+    local shot=$1 dpi=$2 fit=$3 first_child=$6 main_width main_height main_left main_top width height left top
+    read -r main_width main_height main_left main_top <<<"$4"
+    read -r width height left top <<<"$5"
+    check_detail="saw no glyphs in '$fit'"
+    [[ $fit =~ ink=\((-?[0-9]+),(-?[0-9]+)\)-\((-?[0-9]+),(-?[0-9]+)\) ]] || return 1
+    local glyph_rows=$((BASH_REMATCH[4] - BASH_REMATCH[2])) frame
+    frame=$(scaled 3 "$dpi")
+    local region_left=$((left + frame)) region_top=$((top > main_top ? top : main_top))
+    local region_right=$((left + width < main_left + main_width ? left + width : main_left + main_width))
+    local region_bottom=$((top + first_child)) rows
+    rows=$(dark_rows "$shot" "$((region_right - frame - region_left))x$((region_bottom - region_top))+$region_left+$region_top")
+    check_detail="saw rows '$rows' dark of the screen's $region_top..$((region_bottom - 1)), wanted $glyph_rows rows"
+    [[ $rows =~ ^([0-9]+)-([0-9]+)$ ]] && ((BASH_REMATCH[2] - BASH_REMATCH[1] + 1 == glyph_rows))
+}
+
+# The main window at DPI $1: its DPI, size and place, each control's rectangle (the 96 layout scaled), each
+# inside its parent's client area (above 96), each caption fitting its control in the control's own font and the group
+# box's showing whole, and the common controls taken from the side-by-side store.
+dpi_main_window_checks() {
+    local dpi=$1 width height left top screen_width screen_height rect
+    check "[$dpi DPI] Wine gives the program's main window $dpi DPI" same "$(drive dpi "$MAIN_TITLE")" "$dpi"
+    read -r screen_width screen_height <<<"$SCREEN_SIZE"
+    width=$(scaled 141 "$dpi") height=$(scaled 253 "$dpi")
+    left=$(((screen_width - width) / 2)) top=$(((screen_height - height) / 2))
+    rect=$(drive rect "$MAIN_TITLE")
+    check "[$dpi DPI] main window $width x $height, centred at ($left, $top)" \
+        same "$rect" "$left $top $((left + width)) $((top + height))"
+
+    local -A client
+    client[-]=$(drive client "$MAIN_TITLE")
+    client[天赋选择]=$(drive client "$MAIN_TITLE" 天赋选择)
+    local row caption x y w h parent place where fit group_fit first_child=""
+    for row in "${DPI_CONTROLS[@]}"; do
+        read -r caption x y w h parent <<<"$row"
+        place=$(drive place "$MAIN_TITLE" "$caption")
+        check "[$dpi DPI] $caption at the 96 layout's ($x, $y) $w x $h, scaled" \
+            same "$place" "$(scaled "$x" "$dpi") $(scaled "$y" "$dpi") $(scaled "$w" "$dpi") $(scaled "$h" "$dpi")"
+        where="the main window's client area"
+        [[ $parent == - ]] || where="the group box $parent"
+        # At 96 the layout is the given one, whose group box and button are a column wider than the client
+        # area; what the scaling has to keep whole is asked where the program scales.
+        ((dpi == 96)) || check "[$dpi DPI] $caption inside $where" inside_client "$place" "${client[$parent]}"
+        fit=$(drive fit "$MAIN_TITLE" "$caption")
+        check "[$dpi DPI] $caption's caption fits, in the control's own font" caption_fits "$fit"
+        [[ $caption == 天赋选择 ]] && group_fit=$fit
+        read -r _ y _ <<<"$place"
+        [[ $parent == 天赋选择 && ( -z $first_child || $y -lt $first_child ) ]] && first_child=$y
+    done
+    await_still_window "$WORK/dpi-$dpi-main.png" "$rect"
+    check "[$dpi DPI] 天赋选择's caption shows whole, above its radio boxes" \
+        group_caption_whole "$WORK/dpi-$dpi-main.png" "$dpi" "$group_fit" "${client[-]}" "${client[天赋选择]}" \
+        "$first_child"
+
+    local comctl
+    comctl=$(drive modules "$MAIN_TITLE" | tr '[:upper:]' '[:lower:]' | grep '\\comctl32\.dll$')
+    check "[$dpi DPI] comctl32 comes from the side-by-side store, version 6" \
+        seen "$comctl" '^c:\\windows\\winsxs\\x86_microsoft\.windows\.common-controls_6595b64144ccf1df_6\.0\.[^\\]*\\comctl32\.dll$'
+}
+
+# The overlay at DPI $1 over the simulated game, its font traced into $2: the font's height and each
+# line's place and box, scaled, as the font was asked and as the screen shows. Leaves the lines' rows in
+# dpi_line_rows.
+dpi_line_rows=""
+dpi_overlay_checks() {
+    local dpi=$1 trace=$2 row colour d3dcolor left top boxes=""
+    attach_with_talent ""
+    check "[$dpi DPI] the overlay VORUZA at (0, 0) with the game window's size" \
+        same "$(drive rect VORUZA)" "0 0 1024 768"
+    local region
+    region="$(($(scaled 1 "$dpi") + $(scaled 500 "$dpi")))x$(($(scaled 200 "$dpi") + $(scaled 100 "$dpi")))"
+    dpi_line_rows=$(await_colour_rows "$WORK/dpi-$dpi-overlay.png" "$region")
+    check "[$dpi DPI] every font made for the overlay is $(scaled 13 "$dpi") pixels high" \
+        same "$(traced_font_heights "$trace" | tr '\n' ' ')" "$(scaled 13 "$dpi") "
+    for row in "${DPI_LINES[@]}"; do
+        read -r colour d3dcolor left top <<<"$row"
+        left=$(scaled "$left" "$dpi") top=$(scaled "$top" "$dpi")
+        boxes+="($left,$top)-($((left + $(scaled 500 "$dpi"))),$((top + $(scaled 100 "$dpi")))) $d3dcolor"$'\n'
+    done
+    check "[$dpi DPI] each line drawn only at its scaled place in its scaled box" \
+        same "$(traced_line_boxes "$trace")" "$(sort <<<"${boxes%$'\n'}")"
+    check "[$dpi DPI] on screen each line's text lies inside its box, above the next line" \
+        rows_in_boxes "$dpi_line_rows" "$dpi"
+}
+
+wine_checks_dpi() {
+    local dpi trace heights_96=""
+    stop_started
+    for dpi in "${DPI_ROWS[@]}"; do
+        step "Wine: the main window and the overlay at $dpi DPI"
+        if ! wine_dpi_set "$dpi"; then
+            check "[$dpi DPI] the prefix is set to $dpi DPI" false
+            continue
+        fi
+        trace=$WORK/dpi-$dpi-trace.txt
+        start_game gamesim/scenarios/midgame.txt
+        start_program_traced "$trace"
+        dpi_main_window_checks "$dpi"
+        dpi_overlay_checks "$dpi" "$trace"
+        if ((dpi == 96)); then
+            heights_96=$(ink_heights "$dpi_line_rows")
+        else
+            check "[$dpi DPI] each line's text is taller than at 96 DPI" \
+                all_taller "$(ink_heights "$dpi_line_rows")" "$heights_96"
+        fi
+        stop_started
+    done
+    step "Wine: the prefix back at its own DPI"
+    wine_dpi_restore
+    start_program
+    check "the prefix is back at its own DPI, where Wine gives the program 96" same "$(drive dpi "$MAIN_TITLE")" 96
+    stop_started
+}
