@@ -747,12 +747,13 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     if (parent != nullptr && (parentWindow == nullptr || parentWindow->destroyed)) return nullptr;
     if ((style & WS_CHILD) && parent == nullptr) return nullptr;
     HWND handle = reinterpret_cast<HWND>(os().newHandle());
+    // A child shows on its parent's monitor; a top-level window on the monitor that holds its centre.
+    const UINT dpi = parentWindow != nullptr
+                         ? parentWindow->dpi
+                         : os().monitors[fake::monitorAt(x + width / 2, y + height / 2)].dpi;
     os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, fake::textOf(windowName), style, x,
                                                y, width, height, parent, reinterpret_cast<uintptr_t>(menu)});
-    // A child shows on its parent's monitor; a top-level window on the monitor that holds its centre.
-    os().windows.back().dpi = parentWindow != nullptr
-                                  ? parentWindow->dpi
-                                  : os().monitors[fake::monitorAt(x + width / 2, y + height / 2)].dpi;
+    os().windows.back().dpi = dpi;
     if (style & WS_VISIBLE) {
         os().windows.back().shown = fake::Shown::Normal;
         fake::invalidate(handle);
