@@ -1,5 +1,5 @@
-# The executable's resources: its version, and its manifest. The version lives in one place, the VERSION
-# file, as major.minor.patch.
+# The executable's resources: its version, its manifest and its icon. The version lives in one place, the
+# VERSION file, as major.minor.patch.
 file(STRINGS ${PROJECT_SOURCE_DIR}/VERSION VERSION LIMIT_COUNT 1)
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "VERSION holds '${VERSION}', not major.minor.patch")
@@ -15,4 +15,4 @@ enable_language(RC)
 target_sources(talent-overlay PRIVATE ${PROJECT_BINARY_DIR}/win32_version.rc ${PROJECT_BINARY_DIR}/win32_resources.rc)
 # windres reads the files the .rc names by itself, so CMake does not see them as inputs.
 set_property(SOURCE ${PROJECT_BINARY_DIR}/win32_resources.rc APPEND PROPERTY OBJECT_DEPENDS
-    ${PROJECT_BINARY_DIR}/win32_manifest.xml)
+    "${PROJECT_BINARY_DIR}/win32_manifest.xml;${PROJECT_SOURCE_DIR}/app/icon/talent-overlay.ico")
