@@ -1,7 +1,7 @@
 # Sourced by scripts/test.sh: the zip a player downloads, built twice by scripts/package.sh. It holds exactly
 # the four files in one folder named after the version, its executable and both guides carry VERSION's
-# number, the executable carries its manifest (read element by element), its checksums verify, and both
-# runs give the same bytes (the second in another build tree, so no build path may leak into the
+# number, the executable carries its manifest (read element by element) and its icon, its checksums verify,
+# and both runs give the same bytes (the second in another build tree, so no build path may leak into the
 # executable).
 # Uses check/seen and ensure_packages from scripts/lib.sh.
 
@@ -36,6 +36,16 @@ package_resource_checks() {
         seen "$(package_fact 'manifest dpiAwareness:')" '^manifest dpiAwareness: PerMonitorV2, PerMonitor$'
     check "the manifest sets no activeCodePage" \
         seen "$(package_fact 'manifest activeCodePage:')" '^manifest activeCodePage: none$'
+    check "the executable's first icon group, which Explorer shows, has id 1" \
+        seen "$(package_fact 'icon groups:')" '^icon groups: 1( |$)'
+    check "the icon group holds the sizes 16, 20, 24, 32, 40, 48, 64 and 256" \
+        seen "$(package_fact 'icon sizes:')" '^icon sizes: 16 20 24 32 40 48 64 256$'
+    local size images=""
+    for size in 16 20 24 32 40 48 64; do
+        images+=" ${size}x$size/32=${size}x$size/32 dib"
+    done
+    check "each icon image has the size its group entry claims: whole 32-bit bitmaps, and a PNG at 256" \
+        seen "$(package_fact 'icon images:')" "^icon images:$images 256x256/32=256x256/32 png$"
 }
 
 package_same() {

@@ -1,10 +1,12 @@
 """Reads a player's zip back and prints what a check needs to see, one fact a line:
-entries, their form, the executable's version resource, its manifest (parsed, element by element), the
-guides' encoding and the version each of the executable and the guides names.
+entries, their form, the executable's version resource, its manifest (parsed, element by element), its
+icon group and the size of every image in it, the guides' encoding and the version each of the executable
+and the guides names.
 Usage: read_package.py ZIP DIRECTORY (the zip's files are extracted into DIRECTORY; the files of the
 zip's one top-level folder, or of its root when it has none, are read there)."""
 import os
 import re
+import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
@@ -45,7 +47,7 @@ print("version numbers:", f"file={quad(fixed.FileVersionMS, fixed.FileVersionLS)
       f"product={quad(fixed.ProductVersionMS, fixed.ProductVersionLS)}" if fixed else "")
 print("version names:", "|".join(strings.get(k, "") for k in ("FileDescription", "ProductName")))
 
-RT_MANIFEST = 24
+RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 
 
 def resources(type_id):
@@ -116,6 +118,44 @@ manifest_fact("dpiAwareness", "v3:application/v3:windowsSettings/ws2016:dpiAware
 code_pages = [e for e in (root.iter() if root is not None else []) if e.tag.endswith("}activeCodePage")]
 print("manifest activeCodePage:", "|".join((e.text or "").strip() for e in code_pages) or "none")
 
+
+# The icon: the first group's entries, each with the size it claims and the size its image really has.
+def image_size(data):
+    """'WxH/bits png' from a PNG's IHDR, 'WxH/bits dib' from a BITMAPINFOHEADER whose bitmaps are all
+    there, or what is wrong with it."""
+    if data.startswith(b"\x89PNG\r\n\x1a\n"):
+        if len(data) < 33 or data[12:16] != b"IHDR":
+            return "bad-png"
+        width, height, depth, colour = struct.unpack(">IIBB", data[16:26])
+        channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour, 0)
+        return f"{width}x{height}/{depth * channels} png"
+    if len(data) < 40:
+        return "short"
+    size, width, double_height, planes, bits = struct.unpack("<IiiHH", data[:16])
+    if size != 40 or planes != 1 or double_height % 2:
+        return f"bad-dib(size={size} planes={planes} height={double_height})"
+    height = double_height // 2
+    colour_bytes = ((width * bits + 31) // 32 * 4) * abs(height)
+    mask_bytes = ((width + 31) // 32 * 4) * abs(height)
+    complete = len(data) >= 40 + colour_bytes + mask_bytes
+    return f"{width}x{height}/{bits} dib" + ("" if complete else "-short")
+
+
+groups = resources(RT_GROUP_ICON)
+print("icon groups:", " ".join(str(name) for name, _, _ in groups) or "none")
+images = {name: data for name, _, data in resources(RT_ICON)}
+sizes, claims = [], []
+if groups:
+    group = groups[0][2]
+    _, _, count = struct.unpack("<HHH", group[:6]) if len(group) >= 6 else (0, 0, 0)
+    for i in range(min(count, (len(group) - 6) // 14)):
+        width, height, _, _, _, bits, _, image_id = struct.unpack("<BBBBHHIH", group[6 + 14 * i:20 + 14 * i])
+        width, height = width or 256, height or 256
+        sizes.append(str(width) if width == height else f"{width}x{height}")
+        actual = image_size(images[image_id]) if image_id in images else "missing"
+        claims.append(f"{width}x{height}/{bits}={actual}")
+print("icon sizes:", " ".join(sizes) or "-")
+print("icon images:", " ".join(claims) or "-")
 
 # The line that names the version in each guide, right under its title; "-" when there is none.
 version_lines = {"使用说明.txt": "版本", "README-windows.txt": "Version"}
