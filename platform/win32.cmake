@@ -23,6 +23,6 @@ target_link_libraries(talent-overlay PRIVATE program_core platform_win32)
 target_link_options(talent-overlay PRIVATE -s) # one small file to hand out
 # No link time in the PE header: the same sources give the same bytes, so a player can check a download.
 target_link_options(talent-overlay PRIVATE -Wl,--no-insert-timestamp)
-include(platform/win32_version.cmake)
+include(platform/win32_resources.cmake)
 include(tests/wine/win32_tools.cmake)
 add_subdirectory(gamesim)
