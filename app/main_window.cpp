@@ -3,6 +3,7 @@
 
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
+#include "platform/display_scaling.h"
 #include "platform/wide_text.h"
 
 MainWindowState mainWindowState;
@@ -10,20 +11,69 @@ win::HWND& mainWindow = mainWindowState.mainWindow;
 
 namespace {
 
+// 96-DPI figures.
 constexpr int mainWidth = 141;
 constexpr int mainHeight = 253;
 constexpr win::DWORD mainStyle = win::WS_CAPTION | win::WS_SYSMENU; // fixed border, no minimise or maximise
 constexpr win::DWORD childStyle = win::WS_CHILD | win::WS_VISIBLE;
 constexpr int IDC_ARROW = 32512;
 
-win::HWND addButton(win::HWND parent, const char* caption, win::DWORD style, int x, int y, int width,
-                    int height, win::UINT id) {
-    win::HWND control =
-        win::CreateWindowExW(0, WideText("Button"), WideText(caption), childStyle | style, x, y, width,
-                             height, parent, reinterpret_cast<win::HMENU>(uintptr_t{id}), nullptr, nullptr);
-    win::SendMessageW(control, win::WM_SETFONT,
-                      reinterpret_cast<win::WPARAM>(win::GetStockObject(win::DEFAULT_GUI_FONT)), win::TRUE);
-    return control;
+enum ControlIndex { GroupBox, MaxHealthRadio, LowHealthRadio, NoTalentRadio, AttachButton };
+
+struct ControlLayout {
+    const char* caption;
+    bool inGroup; // a child of the group box, else of the main window
+    win::DWORD style;
+    int x, y, width, height; // at 96 DPI, in the parent's client area
+    win::UINT id;
+};
+
+// One group of automatic radio boxes: the first starts the group, so exactly one is checked.
+constexpr win::DWORD radio = win::BS_AUTORADIOBUTTON | win::WS_TABSTOP;
+constexpr ControlLayout controlLayouts[MAIN_WINDOW_CONTROLS] = {
+    {"天赋选择", false, win::BS_GROUPBOX, 0, 0, 136, 88, 0},
+    {"砍倒", true, radio | win::WS_GROUP, 8, 12, 96, 24, 1},
+    {"致命一击", true, radio, 8, 32, 72, 32, 2},
+    {"没带以上天赋", true, radio, 8, 64, 112, 16, 3},
+    {"初始化", false, win::BS_PUSHBUTTON | win::BS_CENTER | win::BS_VCENTER | win::WS_TABSTOP | win::WS_GROUP,
+     0, 176, 136, 48, ATTACH_BUTTON_ID},
+};
+
+win::HWND createControl(const ControlLayout& c, win::UINT dpi) {
+    const win::HWND parent = c.inGroup ? mainWindowState.controls[GroupBox] : mainWindow;
+    return win::CreateWindowExW(0, WideText("Button"), WideText(c.caption), childStyle | c.style,
+                                scaledForDpi(c.x, dpi), scaledForDpi(c.y, dpi), scaledForDpi(c.width, dpi),
+                                scaledForDpi(c.height, dpi), parent,
+                                reinterpret_cast<win::HMENU>(uintptr_t{c.id}), nullptr, nullptr);
+}
+
+// Every control takes the font made for `dpi`; the one it had before is deleted only then, when no control
+// draws with it any more.
+void useControlFont(win::UINT dpi) {
+    const win::HFONT previous = mainWindowState.controlFont;
+    mainWindowState.controlFont = createMessageFont(dpi);
+    for (win::HWND control : mainWindowState.controls)
+        win::SendMessageW(control, win::WM_SETFONT,
+                          reinterpret_cast<win::WPARAM>(mainWindowState.controlFont), win::TRUE);
+    if (previous != nullptr) win::DeleteObject(previous);
+}
+
+// Windows suggests the window's new place and size for the monitor it moved to; the controls follow.
+void onDpiChanged(win::HWND window, win::UINT dpi, const win::RECT& suggested) {
+    win::SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                      suggested.bottom - suggested.top, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    for (int i = 0; i < MAIN_WINDOW_CONTROLS; ++i) {
+        const ControlLayout& c = controlLayouts[i];
+        win::SetWindowPos(mainWindowState.controls[i], nullptr, scaledForDpi(c.x, dpi),
+                          scaledForDpi(c.y, dpi), scaledForDpi(c.width, dpi), scaledForDpi(c.height, dpi),
+                          win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    }
+    useControlFont(dpi);
+}
+
+win::HICON programIcon(int widthMetric, int heightMetric, win::UINT dpi) {
+    return win::LoadImageW(win::GetModuleHandleW(nullptr), PROGRAM_ICON_ID, win::IMAGE_ICON,
+                           systemMetricForDpi(widthMetric, dpi), systemMetricForDpi(heightMetric, dpi), 0);
 }
 
 bool keyDown(int virtualKey) {
@@ -38,30 +88,36 @@ bool isEscapeAlone(const win::MSG& msg) {
 } // namespace
 
 win::HWND createMainWindow() {
+    // The button classes as the manifest's Common Controls 6 draw them.
+    const win::INITCOMMONCONTROLSEX classes{sizeof(win::INITCOMMONCONTROLSEX), win::ICC_STANDARD_CLASSES};
+    win::InitCommonControlsEx(&classes);
+
+    // The window opens on the primary monitor, so it is laid out for that monitor's DPI.
+    const win::UINT dpi = primaryMonitorDpi();
     const WideText className(MAIN_WINDOW_CLASS);
     win::WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = mainWindowProc;
+    windowClass.hIcon = programIcon(win::SM_CXICON, win::SM_CYICON, dpi);
     windowClass.hCursor = win::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<win::HBRUSH>(intptr_t{win::COLOR_BTNFACE + 1});
     windowClass.lpszClassName = className;
+    windowClass.hIconSm = programIcon(win::SM_CXSMICON, win::SM_CYSMICON, dpi);
     win::RegisterClassExW(&windowClass);
 
-    const int left = (win::GetSystemMetrics(win::SM_CXSCREEN) - mainWidth) / 2;
-    const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - mainHeight) / 2;
-    mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top,
-                                      mainWidth, mainHeight, nullptr, nullptr, nullptr, nullptr);
+    const int width = scaledForDpi(mainWidth, dpi), height = scaledForDpi(mainHeight, dpi);
+    const int left = (win::GetSystemMetrics(win::SM_CXSCREEN) - width) / 2;
+    const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - height) / 2;
+    mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top, width,
+                                      height, nullptr, nullptr, nullptr, nullptr);
 
-    win::HWND group = addButton(mainWindow, "天赋选择", win::BS_GROUPBOX, 0, 0, 136, 88, 0);
-    // One group of automatic radio boxes: the first starts the group, so exactly one is checked.
-    constexpr win::DWORD radio = win::BS_AUTORADIOBUTTON | win::WS_TABSTOP;
-    talentRadios.maxHealthBonus = addButton(group, "砍倒", radio | win::WS_GROUP, 8, 12, 96, 24, 1);
-    talentRadios.lowHealthBonus = addButton(group, "致命一击", radio, 8, 32, 72, 32, 2);
-    talentRadios.noTalent = addButton(group, "没带以上天赋", radio, 8, 64, 112, 16, 3);
+    for (int i = 0; i < MAIN_WINDOW_CONTROLS; ++i)
+        mainWindowState.controls[i] = createControl(controlLayouts[i], dpi);
+    useControlFont(dpi);
+    talentRadios.maxHealthBonus = mainWindowState.controls[MaxHealthRadio];
+    talentRadios.lowHealthBonus = mainWindowState.controls[LowHealthRadio];
+    talentRadios.noTalent = mainWindowState.controls[NoTalentRadio];
     win::SendMessageW(talentRadios.maxHealthBonus, win::BM_SETCHECK, win::BST_CHECKED, 0);
-    addButton(mainWindow, "初始化",
-              win::BS_PUSHBUTTON | win::BS_CENTER | win::BS_VCENTER | win::WS_TABSTOP | win::WS_GROUP, 0, 176,
-              136, 48, ATTACH_BUTTON_ID);
 
     win::ShowWindow(mainWindow, win::SW_SHOWNORMAL);
     win::UpdateWindow(mainWindow);
@@ -75,7 +131,17 @@ win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win
         attachToGame();
         return 0;
     }
-    if (message == win::WM_DESTROY && window == mainWindow) onMainWindowDestroyed(); // ends the process
+    if (message == win::WM_DPICHANGED && window == mainWindow && lParam != 0) {
+        onDpiChanged(window, static_cast<win::UINT>((wParam >> 16) & 0xFFFF),
+                     *reinterpret_cast<const win::RECT*>(lParam));
+        return 0;
+    }
+    if (message == win::WM_DESTROY && window == mainWindow) {
+        // The controls go with the window and draw no more.
+        if (mainWindowState.controlFont != nullptr) win::DeleteObject(mainWindowState.controlFont);
+        mainWindowState.controlFont = nullptr;
+        onMainWindowDestroyed(); // ends the process
+    }
     return win::DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -1,4 +1,5 @@
-// The program's only form: the talent group and the button "初始化", centred on the primary screen.
+// The program's only form: the talent group and the button "初始化", centred on the primary screen. Its
+// pixel figures are 96-DPI figures, laid out for the DPI of the monitor that shows it.
 #pragma once
 
 #include "platform/windows_api.h"
@@ -6,11 +7,19 @@
 inline constexpr const char* MAIN_WINDOW_CLASS = "TalentChoiceWindow";
 inline constexpr const char* MAIN_WINDOW_TITLE = "By：Tarvo";
 inline constexpr win::UINT ATTACH_BUTTON_ID = 1001;
+// The executable's icon group.
+inline constexpr uintptr_t PROGRAM_ICON_ID = 1;
+
+// The controls in the order they are made: the group box, its three radio boxes, the button.
+inline constexpr int MAIN_WINDOW_CONTROLS = 5;
 
 // The main window's one record. Its default values are the start state: the program starts with a
-// default-constructed record, and the tests' reset assigns a fresh one. The name below is its field.
+// default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
 struct MainWindowState {
     win::HWND mainWindow = nullptr;
+    win::HWND controls[MAIN_WINDOW_CONTROLS] = {};
+    // The font every control draws with, made for the window's DPI; the window owns it.
+    win::HFONT controlFont = nullptr;
 };
 extern MainWindowState mainWindowState;
 extern win::HWND& mainWindow;

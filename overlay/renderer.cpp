@@ -3,6 +3,7 @@
 
 #include "overlay/panel_images.h"
 #include "overlay/text_panel.h"
+#include "platform/display_scaling.h"
 #include "platform/wide_text.h"
 
 RendererState rendererState;
@@ -62,8 +63,11 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
                                      FrameRoutine frameRoutine) {
     if (createDevice(window, width, height) == nullptr) return nullptr;
     win::D3DXCreateLine(overlayDevice, &overlayLine);
-    win::D3DXCreateFontW(overlayDevice, 13, 0, 9, 0, win::FALSE, 5, 0, 4, 0, WideText("Verdana"),
-                         &overlayFont);
+    // The lines and their font are made for the monitor that shows the overlay; D3DX takes the height as
+    // pixels and never scales it itself.
+    panelLayout = panelLayoutFor(windowDpi(window));
+    win::D3DXCreateFontW(overlayDevice, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0,
+                         WideText("Verdana"), &overlayFont);
     win::D3DXCreateSprite(overlayDevice, &overlaySprite);
     win::D3DXCreateTextureFromFileInMemory(overlayDevice, whitePanelImage.bytes, whitePanelImage.size,
                                            &whitePanelTexture);

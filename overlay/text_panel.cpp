@@ -1,14 +1,30 @@
 // Positions, boxes and colours of the panel lines.
 #include "overlay/text_panel.h"
 
+#include <iterator>
+
 #include "figures/game_values.h"
 #include "figures/numbers.h"
 #include "overlay/renderer.h"
+#include "platform/display_scaling.h"
 #include "platform/wide_text.h"
 
 TextPanelState textPanelState;
 win::RECT& panelBox = textPanelState.panelBox;
+PanelLayout& panelLayout = textPanelState.panelLayout;
 bool& panelHidden = textPanelState.panelHidden;
+
+PanelLayout panelLayoutFor(win::UINT dpi) {
+    const PanelLayout at96;
+    PanelLayout layout;
+    layout.left = scaledForDpi(at96.left, dpi);
+    for (size_t i = 0; i < std::size(layout.tops); ++i)
+        layout.tops[i] = scaledForDpi(at96.tops[i], dpi);
+    layout.boxWidth = scaledForDpi(at96.boxWidth, dpi);
+    layout.boxHeight = scaledForDpi(at96.boxHeight, dpi);
+    layout.fontHeight = scaledForDpi(at96.fontHeight, dpi);
+    return layout;
+}
 
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven) {
     const uint32_t red = colour & 0xFFu, green = (colour >> 8) & 0xFFu, blue = (colour >> 16) & 0xFFu;
@@ -19,8 +35,8 @@ uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven) {
 void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colour) {
     panelBox.top = y;
     panelBox.left = x;
-    panelBox.right = toInt32(panelBox.left + 500.0);
-    panelBox.bottom = toInt32(panelBox.top + 100.0);
+    panelBox.right = toInt32(panelBox.left + static_cast<double>(panelLayout.boxWidth));
+    panelBox.bottom = toInt32(panelBox.top + static_cast<double>(panelLayout.boxHeight));
     // A font that could not be created stays null; drawing with it would crash, so nothing is drawn.
     if (overlayFont == nullptr || panelHidden) return;
     // Decoded every frame: the text may have changed since the last one. The box clips it; -1 ends it at its
@@ -34,8 +50,9 @@ std::string attackLine(const GameValues& values) {
 
 void drawTextPanel() {
     const GameValues& v = gameValues;
-    drawPanelLine(v.dayLine, 1, 50, toOverlayColour(0x0000FF00, 0, false));
-    drawPanelLine(v.clockLine, 1, 100, toOverlayColour(0x00FF0000, 0, false));
-    drawPanelLine(attackLine(v), 1, 150, toOverlayColour(0x000000FF, 0, false));
-    drawPanelLine(v.critLine, 1, 200, toOverlayColour(0x0080E000, 0, false));
+    const PanelLayout& at = panelLayout;
+    drawPanelLine(v.dayLine, at.left, at.tops[0], toOverlayColour(0x0000FF00, 0, false));
+    drawPanelLine(v.clockLine, at.left, at.tops[1], toOverlayColour(0x00FF0000, 0, false));
+    drawPanelLine(attackLine(v), at.left, at.tops[2], toOverlayColour(0x000000FF, 0, false));
+    drawPanelLine(v.critLine, at.left, at.tops[3], toOverlayColour(0x0080E000, 0, false));
 }

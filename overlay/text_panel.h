@@ -6,15 +6,29 @@
 
 #include "platform/windows_api.h"
 
+// Where the lines go: 96-DPI figures scaled once for the DPI the font is made for, never per frame.
+struct PanelLayout {
+    int32_t left = 1;
+    int32_t tops[4] = {50, 100, 150, 200};
+    int32_t boxWidth = 500, boxHeight = 100; // each line is clipped to its box
+    int32_t fontHeight = 13;
+};
+
+// The 96-DPI layout at `dpi`.
+PanelLayout panelLayoutFor(win::UINT dpi);
+
 // The panel's one record. Its default values are the start state: the program starts with a
 // default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
 struct TextPanelState {
     win::RECT panelBox{}; // refilled before each line
+    // Set on the UI thread with the font, before the render thread starts; read-only afterwards.
+    PanelLayout panelLayout{};
     // Render thread only: set while the device is lost, when a refresh composes its texts but draws nothing.
     bool panelHidden = false;
 };
 extern TextPanelState textPanelState;
 extern win::RECT& panelBox;
+extern PanelLayout& panelLayout;
 extern bool& panelHidden;
 
 // COLORREF (0x00BBGGRR) to ARGB; without a given alpha the colour is fully opaque.

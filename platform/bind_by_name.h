@@ -17,10 +17,20 @@ template <typename Function> Function bindByName(const char* library, const char
     return reinterpret_cast<Function>(bindAddressByName(library, function));
 }
 
+// For the functions the program can do without: null when the library or the function is missing, and no
+// box.
+BoundAddress findAddressByName(const char* library, const char* function);
+
+template <typename Function> Function bindIfPresent(const char* library, const char* function) {
+    return reinterpret_cast<Function>(findAddressByName(library, function));
+}
+
 } // namespace binding
 
 // Typed by the toolchain's own declaration, so a wrapper that forwards the wrong arguments does not compile.
 #define BIND_BY_NAME(library, function) ::binding::bindByName<decltype(&::function)>(library, #function)
+
+#define BIND_IF_PRESENT(library, function) ::binding::bindIfPresent<decltype(&::function)>(library, #function)
 
 // Our record passed through to the platform in place of its own: each field must sit at the same place.
 #define SAME_FIELD(record, field)                                                                            \

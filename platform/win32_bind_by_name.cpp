@@ -33,11 +33,15 @@ namespace {
 
 } // namespace
 
-BoundAddress bindAddressByName(const char* library, const char* function) {
+BoundAddress findAddressByName(const char* library, const char* function) {
     HMODULE module = LoadLibraryA(library);
-    FARPROC address = module != nullptr ? GetProcAddress(module, function) : nullptr;
+    return module != nullptr ? reinterpret_cast<BoundAddress>(GetProcAddress(module, function)) : nullptr;
+}
+
+BoundAddress bindAddressByName(const char* library, const char* function) {
+    BoundAddress address = findAddressByName(library, function);
     if (address == nullptr) failBinding(library, function);
-    return reinterpret_cast<BoundAddress>(address);
+    return address;
 }
 
 } // namespace binding

@@ -12,9 +12,12 @@
     X(WS_EX_LAYERED)                                                                                         \
     X(BS_PUSHBUTTON) X(BS_AUTORADIOBUTTON) X(BS_GROUPBOX) X(BS_CENTER) X(BS_VCENTER)                         \
     X(COLOR_BTNFACE) X(SM_CXSCREEN) X(SM_CYSCREEN) X(GWL_EXSTYLE) X(SW_HIDE) X(SW_SHOWNORMAL)                \
-    X(SWP_NOSIZE) X(SWP_NOMOVE) X(SWP_NOACTIVATE) X(LWA_ALPHA) X(MB_OK) X(DEFAULT_GUI_FONT)                  \
+    X(SWP_NOSIZE) X(SWP_NOMOVE) X(SWP_NOACTIVATE) X(LWA_ALPHA) X(MB_OK)                                      \
     X(WM_CREATE) X(WM_DESTROY) X(WM_CLOSE) X(WM_QUIT) X(WM_SETFONT) X(WM_NCCREATE) X(WM_KEYDOWN)             \
-    X(WM_COMMAND)                                                                                            \
+    X(WM_COMMAND) X(WM_GETFONT) X(WM_DPICHANGED) X(SWP_NOZORDER)                                             \
+    X(SM_CXICON) X(SM_CYICON) X(SM_CXSMICON) X(SM_CYSMICON) X(USER_DEFAULT_SCREEN_DPI) X(LOGPIXELSY)         \
+    X(MONITOR_DEFAULTTOPRIMARY) X(MONITOR_DEFAULTTONEAREST) X(MDT_EFFECTIVE_DPI) X(SPI_GETNONCLIENTMETRICS)  \
+    X(IMAGE_ICON) X(ICC_STANDARD_CLASSES) X(S_OK) X(E_NOTIMPL)                                               \
     X(BM_GETCHECK) X(BM_SETCHECK) X(BN_CLICKED) X(BST_CHECKED)                                               \
     X(VK_SHIFT) X(VK_CONTROL) X(VK_MENU) X(VK_ESCAPE)                                                        \
     X(D3D_SDK_VERSION) X(D3DADAPTER_DEFAULT) X(D3DDEVTYPE_HAL) X(D3DCREATE_SOFTWARE_VERTEXPROCESSING)        \
@@ -30,7 +33,9 @@ CHECKED_CONSTANTS(TAKE)
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <d3d9.h>
+#include <shellscalingapi.h>
 #include <tlhelp32.h>
 
 // The argument beside ## stays our name; the other use expands to the platform's value.

@@ -130,6 +130,11 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
     return bound(codePage, flags, text, length, reinterpret_cast<LPWSTR>(out), capacity);
 }
 
+HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
+    static const auto bound = BIND_BY_NAME(kernel32, GetModuleHandleW);
+    return bound(reinterpret_cast<LPCWSTR>(moduleName));
+}
+
 void ExitProcess(UINT exitCode) {
     static const auto bound = BIND_BY_NAME(kernel32, ExitProcess);
     bound(exitCode);

@@ -38,6 +38,13 @@ SAME_FIELD(WNDCLASSEXW, lpszMenuName);
 SAME_FIELD(WNDCLASSEXW, lpszClassName);
 SAME_FIELD(WNDCLASSEXW, hIconSm);
 
+SAME_SIZE(NONCLIENTMETRICSW);
+static_assert(sizeof(::NONCLIENTMETRICSW) == 504, "the record of Windows Vista and later");
+SAME_FIELD(NONCLIENTMETRICSW, cbSize);
+SAME_FIELD(NONCLIENTMETRICSW, lfCaptionFont);
+SAME_FIELD(NONCLIENTMETRICSW, lfMessageFont);
+SAME_FIELD(NONCLIENTMETRICSW, iPaddedBorderWidth);
+
 SAME_SIZE(POINT);
 SAME_FIELD(POINT, x);
 SAME_FIELD(POINT, y);
@@ -179,6 +186,37 @@ HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
     static const auto bound = BIND_BY_NAME(user32, LoadCursorW);
     // A resource number travels in the name pointer, as MAKEINTRESOURCE does.
     return bound(static_cast<::HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(resourceId));
+}
+
+HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width, int height, UINT flags) {
+    static const auto bound = BIND_BY_NAME(user32, LoadImageW);
+    return bound(static_cast<::HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(resourceId), type, width,
+                 height, flags);
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    static const auto bound = BIND_BY_NAME(user32, MonitorFromPoint);
+    return bound(::POINT{point.x, point.y}, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
+    static const auto bound = BIND_BY_NAME(user32, MonitorFromWindow);
+    return bound(real(window), flags);
+}
+
+HDC GetDC(HWND window) {
+    static const auto bound = BIND_BY_NAME(user32, GetDC);
+    return bound(real(window));
+}
+
+int ReleaseDC(HWND window, HDC dc) {
+    static const auto bound = BIND_BY_NAME(user32, ReleaseDC);
+    return bound(real(window), static_cast<::HDC>(dc));
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni) {
+    static const auto bound = BIND_BY_NAME(user32, SystemParametersInfoW);
+    return bound(action, param, value, winIni);
 }
 
 } // namespace win

@@ -38,6 +38,8 @@ using HBRUSH = void*;
 using HMENU = void*;
 using HFONT = void*;
 using HGDIOBJ = void*;
+using HDC = void*;
+using HMONITOR = void*;
 
 // UTF-16 code unit, as Windows' wide functions take it (wchar_t there, 32 bits wide on Linux).
 using WCHAR = char16_t;
@@ -133,6 +135,48 @@ struct WNDCLASSEXW {
     HICON hIconSm;
 };
 
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[32];
+};
+
+// With the padded border's width, as Windows Vista and later know the record.
+struct NONCLIENTMETRICSW {
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTW lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTW lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTW lfMenuFont;
+    LOGFONTW lfStatusFont;
+    LOGFONTW lfMessageFont;
+    int iPaddedBorderWidth;
+};
+
+struct INITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+};
+
 struct MARGINS {
     int cxLeftWidth;
     int cxRightWidth;
@@ -169,6 +213,10 @@ inline constexpr DWORD BS_VCENTER = 0x0C00;
 inline constexpr int COLOR_BTNFACE = 15;
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -178,7 +226,19 @@ inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr DWORD LWA_ALPHA = 0x2;
 inline constexpr UINT MB_OK = 0x0;
-inline constexpr int DEFAULT_GUI_FONT = 17;
+
+// Display scaling.
+inline constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
+inline constexpr int LOGPIXELSY = 90;
+inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+inline constexpr int MDT_EFFECTIVE_DPI = 0;
+inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+inline constexpr UINT IMAGE_ICON = 1;
+inline constexpr DWORD ICC_STANDARD_CLASSES = 0x4000;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 
 // Messages and notifications.
 inline constexpr UINT WM_CREATE = 0x0001;
@@ -186,9 +246,11 @@ inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_DPICHANGED = 0x02E0;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
@@ -216,6 +278,7 @@ HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE st
 void GetLocalTime(SYSTEMTIME* time);
 void Sleep(DWORD milliseconds);
 [[noreturn]] void ExitProcess(UINT exitCode);
+HINSTANCE GetModuleHandleW(const WCHAR* moduleName);
 // Fills at most `capacity` units; with capacity 0 only counts them. 0 on failure, including a full buffer.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity);
 
@@ -246,9 +309,27 @@ BOOL DestroyWindow(HWND window);
 BOOL IsChild(HWND parent, HWND window);
 int16_t GetKeyState(int virtualKey);
 HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId);
+HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width, int height, UINT flags);
+HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+HMONITOR MonitorFromWindow(HWND window, DWORD flags);
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni);
+
+// Newer than Windows 7 (user32 of Windows 10 1607; shcore of Windows 8.1; comctl32 everywhere, but not the
+// program's to need): bound when present. A function the system lacks answers as its failure does (0,
+// FALSE, E_NOTIMPL), so a caller takes the same way round for both.
+UINT GetDpiForWindow(HWND window);
+UINT GetDpiForSystem();
+BOOL SystemParametersInfoForDpi(UINT action, UINT param, void* value, UINT winIni, UINT dpi);
+int GetSystemMetricsForDpi(int index, UINT dpi);
+HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 
 // gdi32
-HGDIOBJ GetStockObject(int object);
+int GetDeviceCaps(HDC dc, int index);
+HFONT CreateFontIndirectW(const LOGFONTW* font);
+BOOL DeleteObject(HGDIOBJ object);
 
 // dwmapi
 HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);

@@ -238,6 +238,7 @@ TEST_F(MainWindowTest, EveryWindowRecordIsExact) {
     struct ClassRecord {
         win::UINT style;
         uintptr_t cursor, brush;
+        int icon, smallIcon; // the sizes of the program's icon, 0 for none
     };
     const struct Expected {
         const char16_t* title;
@@ -249,14 +250,14 @@ TEST_F(MainWindowTest, EveryWindowRecordIsExact) {
         std::optional<int> erasedWith;     // a system colour
     } windows[] = {
         {u"By：Tarvo", u"TalentChoiceWindow", 0x10C80000, 0, 569, 385, 141, 253, nullptr,
-         ClassRecord{0, fake::ARROW_CURSOR, 16}, 15},
+         ClassRecord{0, fake::ARROW_CURSOR, 16, 32, 16}, 15},
         {groupCaption, u"Button", visibleChild | win::BS_GROUPBOX, 0, 0, 0, 136, 88, u"By：Tarvo", {}, {}},
         {maxHealthCaption, u"Button", radio | win::WS_GROUP, 0, 8, 12, 96, 24, groupCaption, {}, {}},
         {lowHealthCaption, u"Button", radio, 0, 8, 32, 72, 32, groupCaption, {}, {}},
         {noTalentCaption, u"Button", radio, 0, 8, 64, 112, 16, groupCaption, {}, {}},
         {buttonCaption, u"Button", visibleChild | 0x00030F00, 0, 0, 176, 136, 48, u"By：Tarvo", {}, {}},
-        {u"VORUZA", u"VORUZA", 0x920B0000, 0x000900A8, 0, 0, 1280, 720, nullptr, ClassRecord{0x000B, 0, 16},
-         15},
+        {u"VORUZA", u"VORUZA", 0x920B0000, 0x000900A8, 0, 0, 1280, 720, nullptr,
+         ClassRecord{0x000B, 0, 16, 0, 0}, 15},
     };
     ASSERT_EQ(os().windows.size(), std::size(windows)) << "no other window";
     for (const Expected& e : windows) {
@@ -281,8 +282,13 @@ TEST_F(MainWindowTest, EveryWindowRecordIsExact) {
         EXPECT_EQ(c->lpszMenuName, nullptr) << name;
         EXPECT_EQ(c->cbClsExtra | c->cbWndExtra, 0) << name;
         EXPECT_EQ(c->hInstance, nullptr) << name;
-        EXPECT_EQ(c->hIcon, nullptr) << name;
-        EXPECT_EQ(c->hIconSm, nullptr) << name;
+        for (const auto& [icon, size] :
+             {std::pair{c->hIcon, e.record->icon}, {c->hIconSm, e.record->smallIcon}}) {
+            const fake::ImageLoad* loaded = os().image(icon);
+            EXPECT_EQ(loaded != nullptr ? loaded->width : 0, size) << name << ": the icon's width";
+            EXPECT_EQ(loaded != nullptr ? loaded->height : 0, size) << name << ": the icon's height";
+            EXPECT_EQ(icon == nullptr, size == 0) << name;
+        }
     }
     EXPECT_EQ(os().registeredClasses.size(), 2u) << "both registrations accepted";
 }

@@ -125,6 +125,63 @@ Device& deviceCall(const char* method, const void* device) {
     return d;
 }
 
+// A function the fake system lacks: the binding finds nothing to call, so no call is logged.
+bool absent(const char* function) {
+    return os().absentFunctions.count(function) != 0;
+}
+
+// Windows' MulDiv for the positive figures of display scaling.
+int scaled(int value, win::UINT dpi, int from) {
+    return static_cast<int>((int64_t{value} * dpi + from / 2) / from);
+}
+
+// The monitor that holds a point, else the primary one.
+size_t monitorAt(int x, int y) {
+    const std::vector<Monitor>& monitors = os().monitors;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const win::RECT& r = monitors[i].rect;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return i;
+    }
+    return 0;
+}
+
+win::HMONITOR monitorHandle(size_t index) {
+    return reinterpret_cast<win::HMONITOR>(uintptr_t{0x3000} + 4 * index);
+}
+
+// Metrics of a DPI: an icon is 32 pixels at 96, a small one 16.
+int metricAt(int index, win::UINT dpi) {
+    if (index == win::SM_CXICON || index == win::SM_CYICON) return scaled(32, dpi, 96);
+    if (index == win::SM_CXSMICON || index == win::SM_CYSMICON) return scaled(16, dpi, 96);
+    return 0;
+}
+
+// The system's metrics made for a DPI; the message font is 9 points.
+win::BOOL nonClientMetrics(win::UINT param, void* value, win::UINT dpi) {
+    auto* metrics = static_cast<win::NONCLIENTMETRICSW*>(value);
+    if (metrics == nullptr || param != sizeof(win::NONCLIENTMETRICSW) || metrics->cbSize != param)
+        return win::FALSE;
+    *metrics = win::NONCLIENTMETRICSW{};
+    metrics->cbSize = param;
+    metrics->iCaptionHeight = scaled(22, dpi, 96);
+    metrics->lfMessageFont.lfHeight = -scaled(9, dpi, 72);
+    metrics->lfMessageFont.lfWeight = 400;
+    metrics->lfMessageFont.lfCharSet = 1;
+    const std::u16string face = u"Microsoft YaHei UI";
+    std::copy(face.begin(), face.end(), metrics->lfMessageFont.lfFaceName);
+    metrics->lfCaptionFont = metrics->lfMessageFont;
+    return win::TRUE;
+}
+
+// A window that is gone or going with a window being destroyed: it draws nothing any more.
+bool goingOrGone(const CreatedWindow& w) {
+    for (const CreatedWindow* up = &w; up != nullptr; up = os().window(up->parent)) {
+        if (up->destroyed || up->destroying) return true;
+        if (up->parent == nullptr) break;
+    }
+    return false;
+}
+
 // Class names are compared without regard to ASCII case, as the platform does.
 bool sameClassName(std::u16string_view a, std::u16string_view b) {
     auto lower = [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 0x20) : unit; };
@@ -392,6 +449,29 @@ bool Os::isVisible(win::HWND handle) {
     return false;
 }
 
+void Os::changeDpi(win::HWND handle, win::UINT dpi, win::RECT suggested) {
+    for (CreatedWindow& w : windows) {
+        for (const CreatedWindow* up = &w; up != nullptr; up = window(up->parent)) {
+            if (up->handle == handle) w.dpi = dpi;
+            if (up->parent == nullptr) break;
+        }
+    }
+    const win::WPARAM both = win::WPARAM{dpi} | (win::WPARAM{dpi} << 16);
+    callWindowProc(handle, win::WM_DPICHANGED, both, reinterpret_cast<win::LPARAM>(&suggested));
+}
+
+const ImageLoad* Os::image(win::HANDLE handle) const {
+    for (const ImageLoad& i : images)
+        if (handle != nullptr && i.handle == handle) return &i;
+    return nullptr;
+}
+
+const GdiFont* Os::gdiFont(win::HFONT handle) const {
+    for (const GdiFont& f : gdiFonts)
+        if (f.handle == handle) return &f;
+    return nullptr;
+}
+
 std::vector<std::string> Os::callsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;
     for (const std::string& c : calls)
@@ -581,6 +661,11 @@ void Sleep(DWORD milliseconds) {
     fake::record("Sleep", milliseconds);
 }
 
+HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
+    fake::record("GetModuleHandleW", moduleName);
+    return moduleName == nullptr ? fake::fakeObject<void>(fake::OWN_MODULE) : nullptr;
+}
+
 void ExitProcess(UINT exitCode) {
     fake::record("ExitProcess", exitCode);
     os().ending = fake::Ending{"ExitProcess", nullptr, exitCode};
@@ -662,8 +747,13 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     if (parent != nullptr && (parentWindow == nullptr || parentWindow->destroyed)) return nullptr;
     if ((style & WS_CHILD) && parent == nullptr) return nullptr;
     HWND handle = reinterpret_cast<HWND>(os().newHandle());
+    // A child shows on its parent's monitor; a top-level window on the monitor that holds its centre.
+    const UINT dpi = parentWindow != nullptr
+                         ? parentWindow->dpi
+                         : os().monitors[fake::monitorAt(x + width / 2, y + height / 2)].dpi;
     os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, fake::textOf(windowName), style, x,
                                                y, width, height, parent, reinterpret_cast<uintptr_t>(menu)});
+    os().windows.back().dpi = dpi;
     if (style & WS_VISIBLE) {
         os().windows.back().shown = fake::Shown::Normal;
         fake::invalidate(handle);
@@ -696,8 +786,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     if (!(flags & SWP_NOMOVE)) w->x = x, w->y = y;
     if (!(flags & SWP_NOSIZE)) w->width = cx, w->height = cy;
     // The top-most band is a place in the z-order: only this call moves a window into it or out of it.
-    if (!(flags & fake::SWP_NOZORDER) && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (!(flags & fake::SWP_NOZORDER) && insertAfter == fake::HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (!(flags & SWP_NOZORDER) && insertAfter == fake::HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     return TRUE;
 }
 
@@ -869,7 +959,7 @@ int GetSystemMetrics(int index) {
     fake::record("GetSystemMetrics", index);
     if (index == SM_CXSCREEN) return os().screenWidth;
     if (index == SM_CYSCREEN) return os().screenHeight;
-    return 0;
+    return fake::metricAt(index, os().systemDpi);
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -878,6 +968,8 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (w == nullptr) return 0;
     if (message == BM_GETCHECK) return static_cast<LRESULT>(w->checkState);
     if (message == BM_SETCHECK) w->checkState = wParam;
+    if (message == WM_SETFONT) w->font = reinterpret_cast<HFONT>(wParam);
+    if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(w->font);
     return 0;
 }
 
@@ -908,6 +1000,7 @@ BOOL DestroyWindow(HWND window) {
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
     // The window is still a window while its procedure handles WM_DESTROY.
+    w->destroying = true;
     fake::callWindowProc(window, WM_DESTROY, 0, 0);
     if (fake::CreatedWindow* still = os().window(window); still != nullptr) still->destroyed = true;
     return TRUE;
@@ -932,9 +1025,122 @@ HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
     return fake::fakeObject<void>(fake::ARROW_CURSOR);
 }
 
-HGDIOBJ GetStockObject(int object) {
-    fake::record("GetStockObject", object);
-    return fake::fakeObject<void>(0x5700 + static_cast<uintptr_t>(object));
+HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width, int height, UINT flags) {
+    fake::record("LoadImageW", instance, resourceId, type, width, height, flags);
+    // The executable holds one icon group, number 1.
+    HANDLE image = nullptr;
+    if (instance == fake::fakeObject<void>(fake::OWN_MODULE) && resourceId == 1 && type == IMAGE_ICON)
+        image = os().newHandle();
+    os().images.push_back(fake::ImageLoad{image, instance, resourceId, type, width, height, flags});
+    return image;
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    fake::record("MonitorFromPoint", point.x, point.y, flags);
+    return fake::monitorHandle(fake::monitorAt(point.x, point.y));
+}
+
+HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
+    fake::record("MonitorFromWindow", window, flags);
+    if (os().window(window) == nullptr) return flags != 0 ? fake::monitorHandle(0) : nullptr;
+    const RECT r = os().screenRect(window);
+    return fake::monitorHandle(fake::monitorAt((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+HDC GetDC(HWND window) {
+    fake::record("GetDC", window);
+    if (window != nullptr) return nullptr; // only the screen's
+    HANDLE dc = os().newHandle();
+    os().openDCs.insert(dc);
+    return dc;
+}
+
+int ReleaseDC(HWND window, HDC dc) {
+    fake::record("ReleaseDC", window, dc);
+    return os().openDCs.erase(dc) ? 1 : 0;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    fake::record("GetDeviceCaps", dc, index);
+    if (!os().openDCs.count(dc)) return 0;
+    return index == LOGPIXELSY ? static_cast<int>(os().systemDpi) : 0;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni) {
+    fake::record("SystemParametersInfoW", action, param, winIni);
+    if (action != SPI_GETNONCLIENTMETRICS) return FALSE;
+    return fake::nonClientMetrics(param, value, os().systemDpi);
+}
+
+UINT GetDpiForWindow(HWND window) {
+    if (fake::absent("GetDpiForWindow")) return 0;
+    fake::record("GetDpiForWindow", window);
+    const fake::CreatedWindow* w = os().window(window);
+    return w != nullptr && !w->destroyed ? w->dpi : 0;
+}
+
+UINT GetDpiForSystem() {
+    if (fake::absent("GetDpiForSystem")) return 0;
+    fake::record("GetDpiForSystem");
+    return os().systemDpi;
+}
+
+BOOL SystemParametersInfoForDpi(UINT action, UINT param, void* value, UINT winIni, UINT dpi) {
+    if (fake::absent("SystemParametersInfoForDpi")) return FALSE;
+    fake::record("SystemParametersInfoForDpi", action, param, winIni, dpi);
+    if (action != SPI_GETNONCLIENTMETRICS || winIni != 0) return FALSE;
+    return fake::nonClientMetrics(param, value, dpi);
+}
+
+int GetSystemMetricsForDpi(int index, UINT dpi) {
+    if (fake::absent("GetSystemMetricsForDpi")) return 0;
+    fake::record("GetSystemMetricsForDpi", index, dpi);
+    return fake::metricAt(index, dpi);
+}
+
+HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
+    if (fake::absent("GetDpiForMonitor")) return E_NOTIMPL;
+    fake::record("GetDpiForMonitor", monitor, dpiType);
+    const uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
+    const size_t index = (value - 0x3000) / 4;
+    if (value < 0x3000 || value % 4 != 0 || index >= os().monitors.size() || dpiX == nullptr ||
+        dpiY == nullptr)
+        return fake::E_INVALIDARG;
+    *dpiX = *dpiY = os().monitors[index].dpi;
+    return S_OK;
+}
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
+    if (fake::absent("InitCommonControlsEx")) return FALSE;
+    fake::record("InitCommonControlsEx", classes->dwSize, classes->dwICC);
+    if (classes->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+    os().commonControlClasses |= classes->dwICC;
+    return TRUE;
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+    fake::record("CreateFontIndirectW", font->lfHeight, fake::textOf(font->lfFaceName).c_str());
+    HFONT handle = os().newHandle();
+    os().gdiFonts.push_back(fake::GdiFont{handle, *font});
+    return handle;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    fake::record("DeleteObject", object);
+    for (fake::GdiFont& f : os().gdiFonts) {
+        if (f.handle != object) continue;
+        if (f.deleted) {
+            os().gdiFaults.push_back("a font deleted twice");
+            return FALSE;
+        }
+        for (const fake::CreatedWindow& w : os().windows)
+            if (w.font == object && !fake::goingOrGone(w))
+                os().gdiFaults.push_back("a font deleted while a control draws with it: " +
+                                         fake::utf8(w.title));
+        f.deleted = true;
+        return TRUE;
+    }
+    return FALSE;
 }
 
 HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {

@@ -70,7 +70,6 @@ inline constexpr win::LRESULT HTSYSMENU = 3;
 inline constexpr win::LRESULT HTBORDER = 18;
 inline constexpr win::LRESULT HTCLOSE = 20;
 inline const win::HWND HWND_NOTOPMOST = reinterpret_cast<win::HWND>(intptr_t{-2});
-inline constexpr win::UINT SWP_NOZORDER = 0x0004;
 inline constexpr win::DWORD LWA_COLORKEY = 0x1;
 inline constexpr win::DWORD WS_BORDER = 0x00800000;
 inline constexpr win::DWORD WS_DLGFRAME = 0x00400000;
@@ -83,7 +82,43 @@ inline constexpr int CAPTION_HEIGHT = 19;
 inline constexpr uintptr_t ARROW_CURSOR = 0xC0C0;
 inline constexpr win::DWORD PROCESS_VM_READ = 0x0010;
 inline constexpr win::HRESULT E_HANDLE = static_cast<win::HRESULT>(0x80070006u);
+inline constexpr win::HRESULT E_INVALIDARG = static_cast<win::HRESULT>(0x80070057u);
+// Where the own executable is loaded: its module handle.
+inline constexpr uintptr_t OWN_MODULE = 0x00400000;
 inline constexpr win::HRESULT E_OUTOFMEMORY = static_cast<win::HRESULT>(0x8007000Eu);
+
+// A monitor: its rectangle on the virtual screen and its DPI. The first one is the primary monitor, whose
+// top-left corner is (0, 0).
+struct Monitor {
+    win::RECT rect;
+    win::UINT dpi;
+};
+
+// The functions newer than Windows 7 that the program may find missing. Os::absentFunctions lists those
+// the fake system lacks; WINDOWS_7 is all of them.
+inline const std::set<std::string> WINDOWS_7 = {
+    "GetDpiForWindow",        "GetDpiForSystem",  "SystemParametersInfoForDpi",
+    "GetSystemMetricsForDpi", "GetDpiForMonitor", "InitCommonControlsEx"};
+// Windows 8.1: the monitor's DPI through shcore, nothing of Windows 10's.
+inline const std::set<std::string> WINDOWS_8_1 = {"GetDpiForWindow", "GetDpiForSystem",
+                                                  "SystemParametersInfoForDpi", "GetSystemMetricsForDpi"};
+
+// A font made by CreateFontIndirectW, as it was asked for.
+struct GdiFont {
+    win::HFONT handle;
+    win::LOGFONTW log;
+    bool deleted = false;
+};
+
+// What LoadImageW was asked for, and what it gave (null for a resource the executable lacks).
+struct ImageLoad {
+    win::HANDLE handle;
+    win::HINSTANCE instance;
+    uintptr_t resourceId;
+    win::UINT type;
+    int width, height;
+    win::UINT flags;
+};
 
 struct Module {
     std::string name;
@@ -141,6 +176,10 @@ struct CreatedWindow {
     // Set by SetLayeredWindowAttributes; forgotten when WS_EX_LAYERED is taken away or set anew.
     std::optional<LayeredAttributes> layered = std::nullopt;
     std::optional<win::MARGINS> glass = std::nullopt; // what DwmExtendFrameIntoClientArea accepted
+    // The DPI of the monitor that shows the window (a child's is its parent's), and the font WM_SETFONT gave.
+    win::UINT dpi = 96;
+    win::HFONT font = nullptr;
+    bool destroying = false; // between DestroyWindow and the end of its WM_DESTROY
 };
 
 struct MessageBoxShown {
@@ -257,6 +296,9 @@ struct Os {
     // Run one at a time, each just before a snapshot is taken: the world as that snapshot sees it.
     std::deque<std::function<void(Os&)>> beforeSnapshot;
     int screenWidth = 1280, screenHeight = 1024;
+    std::vector<Monitor> monitors = {Monitor{win::RECT{0, 0, 1280, 1024}, 96}};
+    win::UINT systemDpi = 96;              // GetDpiForSystem and the screen's LOGPIXELSY
+    std::set<std::string> absentFunctions; // missing from this system: they answer as their failure does
     std::set<int> keysDown;
     std::deque<win::MSG> messageQueue; // GetMessageW takes from here; on an empty one it throws BlocksForever
     int getMessageErrors = 0;          // this many GetMessageW calls fail with -1 before the queue is read
@@ -286,6 +328,13 @@ struct Os {
     int quitPosts = 0;
     std::optional<Ending> ending;  // set by the call that ended the own process
     win::HCURSOR cursor = nullptr; // the last cursor set, by the default procedure's WM_SETCURSOR
+    std::vector<GdiFont> gdiFonts;
+    // Faults Windows lets pass but a user would see: a font deleted while a control still draws with it, or
+    // deleted twice.
+    std::vector<std::string> gdiFaults;
+    std::vector<ImageLoad> images;
+    win::DWORD commonControlClasses = 0; // registered by InitCommonControlsEx
+    HandleSet openDCs = HandleSet(&nodes);
 
     // Scripting helpers.
     Process& addProcess(win::DWORD id, std::string imageName);
@@ -303,6 +352,11 @@ struct Os {
     // The window's outer rectangle and its client rectangle, in screen coordinates.
     win::RECT screenRect(win::HWND handle);
     win::RECT clientRect(win::HWND handle);
+    // Windows moving a window to a monitor of another DPI: the window and its children take the DPI, then the
+    // window procedure gets WM_DPICHANGED with the suggested rectangle.
+    void changeDpi(win::HWND window, win::UINT dpi, win::RECT suggested);
+    const GdiFont* gdiFont(win::HFONT handle) const;
+    const ImageLoad* image(win::HANDLE handle) const; // null for null
     // The class the program registered under this name; null for the system's own classes.
     const win::WNDCLASSEXW* registeredClass(const std::u16string& className);
 
