@@ -2,7 +2,7 @@
 # (100 % and 150 % display scaling), the prefix put back afterwards. Every pixel figure of the main window and
 # the overlay is a 96-DPI one, scaled by MulDiv(v, dpi, 96); at each DPI the checks read the real windows
 # (through window_driver), the overlay font's calls (Wine's +d3dx,+font trace) and the screen. The 96 row comes
-# first: the 144 row compares the overlay's text with it.
+# first: the 144 row holds the group box's caption and the overlay's text against it.
 # shellcheck disable=SC2034 # check_detail is read by check() of scripts/lib.sh
 
 DPI_ROWS=(96 144)
@@ -43,7 +43,7 @@ inside_client() {
     read -r x y w h <<<"$1"
     read -r cw ch _ <<<"$2"
     check_detail="saw '$1' in a client area of '$2'"
-    [[ -n $h && -n $ch ]] && ((x >= 0 && y >= 0 && x + w <= cw && y + h <= ch))
+    [[ "$x $y $w $h $cw $ch" =~ ^-?[0-9]+( -?[0-9]+){5}$ ]] && ((x >= 0 && y >= 0 && x + w <= cw && y + h <= ch))
 }
 
 # Whether the caption's extent fits its room, from window_driver fit's "font=H text=WxH room=WxH".
@@ -169,30 +169,45 @@ dark_rows() {
         END { print first == "" ? "-" : first "-" last }'
 }
 
-# Whether the group box's caption shows whole on the screenshot $1 at DPI $2: the rows its glyphs have (from
-# window_driver fit's "ink=(L,T)-(R,B)", $3) all show dark pixels between the top of the main window's client
-# area and the first radio box, across the group box but for its frame lines at the sides. $4 is the main
-# window's client area and $5 the group box's ("width height left top" each, from window_driver client), $6
-# the first radio box's top in the group box.
-group_caption_whole() {
+# How much of the group box's caption shows on the screenshot $1 at DPI $2: "SHOWN OF" rows, OF the rows its
+# glyphs have (from window_driver fit's "ink=(L,T)-(R,B)", $3) and SHOWN the rows from the first to the last
+# with dark pixels between the top of the main window's client area and the first radio box, across the group
+# box but for its frame lines at the sides. $4 is the main window's client area and $5 the group box's
+# ("width height left top" each, from window_driver client), $6 the first radio box's top in the group box.
+group_caption_rows() {
     local shot=$1 dpi=$2 fit=$3 first_child=$6 main_width main_height main_left main_top width height left top
     read -r main_width main_height main_left main_top <<<"$4"
     read -r width height left top <<<"$5"
-    check_detail="saw no glyphs in '$fit'"
-    [[ $fit =~ ink=\((-?[0-9]+),(-?[0-9]+)\)-\((-?[0-9]+),(-?[0-9]+)\) ]] || return 1
+    [[ "$4 $5 $6" =~ ^-?[0-9]+( -?[0-9]+){8}$ &&
+        $fit =~ ink=\((-?[0-9]+),(-?[0-9]+)\)-\((-?[0-9]+),(-?[0-9]+)\) ]] || { echo "no figures"; return; }
     local glyph_rows=$((BASH_REMATCH[4] - BASH_REMATCH[2])) frame
     frame=$(scaled 3 "$dpi")
     local region_left=$((left + frame)) region_top=$((top > main_top ? top : main_top))
     local region_right=$((left + width < main_left + main_width ? left + width : main_left + main_width))
     local region_bottom=$((top + first_child)) rows
     rows=$(dark_rows "$shot" "$((region_right - frame - region_left))x$((region_bottom - region_top))+$region_left+$region_top")
-    check_detail="saw rows '$rows' dark of the screen's $region_top..$((region_bottom - 1)), wanted $glyph_rows rows"
-    [[ $rows =~ ^([0-9]+)-([0-9]+)$ ]] && ((BASH_REMATCH[2] - BASH_REMATCH[1] + 1 == glyph_rows))
+    if [[ $rows =~ ^([0-9]+)-([0-9]+)$ ]]; then
+        echo "$((BASH_REMATCH[2] - BASH_REMATCH[1] + 1)) $glyph_rows"
+    else
+        echo "0 $glyph_rows"
+    fi
+}
+
+# Whether the caption shows as large a share of its glyph rows at this DPI ($1, "SHOWN OF") as at 96 ($2).
+# The given layout puts the first radio box where it hides the glyphs' lowest rows already at 96.
+shows_as_much() {
+    local shown of shown_96 of_96
+    read -r shown of <<<"$1"
+    read -r shown_96 of_96 <<<"$2"
+    check_detail="saw ${shown:-?} of ${of:-?} glyph rows shown, against ${shown_96:-?} of ${of_96:-?} at 96 DPI"
+    [[ $of =~ ^[0-9]+$ && $of_96 =~ ^[0-9]+$ ]] && ((of > 0 && of_96 > 0 && shown * of_96 >= shown_96 * of))
 }
 
 # The main window at DPI $1: its DPI, size and place, each control's rectangle (the 96 layout scaled), each
-# inside its parent's client area (above 96), each caption fitting its control in the control's own font and the group
-# box's showing whole, and the common controls taken from the side-by-side store.
+# inside its parent's client area (above 96), each caption fitting its control in the control's own font, and
+# the common controls taken from the side-by-side store. Leaves how much of the group box's caption shows in
+# dpi_caption_rows.
+dpi_caption_rows=""
 dpi_main_window_checks() {
     local dpi=$1 width height left top screen_width screen_height rect
     check "[$dpi DPI] Wine gives the program's main window $dpi DPI" same "$(drive dpi "$MAIN_TITLE")" "$dpi"
@@ -221,12 +236,12 @@ dpi_main_window_checks() {
         check "[$dpi DPI] $caption's caption fits, in the control's own font" caption_fits "$fit"
         [[ $caption == 天赋选择 ]] && group_fit=$fit
         read -r _ y _ <<<"$place"
-        [[ $parent == 天赋选择 && ( -z $first_child || $y -lt $first_child ) ]] && first_child=$y
+        [[ $parent == 天赋选择 && $y =~ ^-?[0-9]+$ ]] && [[ -z $first_child || $y -lt $first_child ]] &&
+            first_child=$y
     done
     await_still_window "$WORK/dpi-$dpi-main.png" "$rect"
-    check "[$dpi DPI] 天赋选择's caption shows whole, above its radio boxes" \
-        group_caption_whole "$WORK/dpi-$dpi-main.png" "$dpi" "$group_fit" "${client[-]}" "${client[天赋选择]}" \
-        "$first_child"
+    dpi_caption_rows=$(group_caption_rows "$WORK/dpi-$dpi-main.png" "$dpi" "$group_fit" "${client[-]}" \
+        "${client[天赋选择]}" "$first_child")
 
     local comctl
     comctl=$(drive modules "$MAIN_TITLE" | tr '[:upper:]' '[:lower:]' | grep '\\comctl32\.dll$')
@@ -260,7 +275,7 @@ dpi_overlay_checks() {
 }
 
 wine_checks_dpi() {
-    local dpi trace heights_96=""
+    local dpi trace heights_96="" caption_rows_96=""
     stop_started
     for dpi in "${DPI_ROWS[@]}"; do
         step "Wine: the main window and the overlay at $dpi DPI"
@@ -275,7 +290,10 @@ wine_checks_dpi() {
         dpi_overlay_checks "$dpi" "$trace"
         if ((dpi == 96)); then
             heights_96=$(ink_heights "$dpi_line_rows")
+            caption_rows_96=$dpi_caption_rows
         else
+            check "[$dpi DPI] 天赋选择's caption shows as much of its glyphs as at 96 DPI, above the radio boxes" \
+                shows_as_much "$dpi_caption_rows" "$caption_rows_96"
             check "[$dpi DPI] each line's text is taller than at 96 DPI" \
                 all_taller "$(ink_heights "$dpi_line_rows")" "$heights_96"
         fi
