@@ -52,7 +52,21 @@ template <typename T> std::string describe(T value) {
     return out.str();
 }
 
+// Counts this call of `function` and makes the world changes scripted for it, before the call does anything.
+void makeWorldChanges(const char* function) {
+    Os& world = os();
+    auto counted = world.callCounts.find(std::string_view(function));
+    if (counted == world.callCounts.end()) counted = world.callCounts.emplace(function, 0).first;
+    const size_t nth = ++counted->second;
+    std::vector<std::function<void(Os&)>> due; // a change may script further ones
+    for (const WorldChange& c : world.worldChanges)
+        if (c.nth == nth && c.function == function) due.push_back(c.change);
+    for (const auto& change : due)
+        change(world);
+}
+
 template <typename... Args> void record(const char* function, Args... args) {
+    makeWorldChanges(function);
     if (!callLogOn) return;
     std::string line = function;
     line += '(';
@@ -403,6 +417,14 @@ size_t Os::countCalls(const std::string& prefix) const {
     return callsStartingWith(prefix).size();
 }
 
+void Os::endProcess(win::DWORD id) {
+    std::erase_if(processes, [&](const Process& p) { return p.id == id; });
+}
+
+void Os::removeTopLevelWindow(win::HWND handle) {
+    std::erase_if(topLevelWindows, [&](const TopLevelWindow& w) { return w.handle == handle; });
+}
+
 } // namespace fake
 
 namespace win {
@@ -519,8 +541,11 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
     // Reading needs PROCESS_VM_READ on the handle.
     if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ))
         it = os().processHandles.end();
-    if (it != os().processHandles.end()) {
-        const fake::ProcessMemory& memory = os().process(it->second.id).memory;
+    // A handle outlives its process; one that has exited has no memory left to read.
+    const fake::Process* target =
+        it != os().processHandles.end() ? fake::findProcess(it->second.id) : nullptr;
+    if (target != nullptr) {
+        const fake::ProcessMemory& memory = target->memory;
         const uint64_t start = reinterpret_cast<uintptr_t>(address);
         while (copied < size) {
             const uint64_t at = start + copied;

@@ -225,6 +225,16 @@ struct ThreadStart {
     bool withSecurity;
 };
 
+struct Os;
+
+// A change of the scripted world made just before the nth call (counted from 1 since the reset) of a
+// function, named as the call log names it: a game that exits between any two of the program's calls.
+struct WorldChange {
+    std::string function;
+    size_t nth;
+    std::function<void(Os&)> change;
+};
+
 // Handle bookkeeping, built on an Os's pool. Not with braces: a HANDLE is a pointer, so a set written
 // {&pool} would hold the pool's address.
 using HandleSet = std::pmr::set<win::HANDLE>;
@@ -286,6 +296,15 @@ struct Os {
     int quitPosts = 0;
     std::optional<Ending> ending;  // set by the call that ended the own process
     win::HCURSOR cursor = nullptr; // the last cursor set, by the default procedure's WM_SETCURSOR
+
+    // Run by the call they name, before it does anything. Every call is counted for them, by its name in the
+    // call log, whether or not the log is on.
+    std::vector<WorldChange> worldChanges;
+    std::map<std::string, size_t, std::less<>> callCounts;
+    // What a game that exits leaves behind: its process is gone from snapshots and from OpenProcess, and a
+    // handle to it that is still open reads nothing; its window is gone from every window function.
+    void endProcess(win::DWORD id);
+    void removeTopLevelWindow(win::HWND handle);
 
     // Scripting helpers.
     Process& addProcess(win::DWORD id, std::string imageName);
