@@ -96,6 +96,7 @@ TEST_F(MainWindowTest, ShownNormallyAndPaintedAtOnce) {
     EXPECT_TRUE(os().isVisible(talentRadios.noTalent)) << "the controls show with their window";
     EXPECT_EQ(os().callsStartingWith("ShowWindow"),
               std::vector<std::string>{"ShowWindow(" + handleText(main) + ", 1)"});
+    EXPECT_EQ(os().activations, (std::vector<fake::Activation>{{main, "ShowWindow"}})) << "and so activated";
     // Painted before the creation returns, not when the message loop first runs dry.
     EXPECT_FALSE(os().window(main)->needsPaint);
 }
