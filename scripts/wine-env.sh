@@ -127,6 +127,9 @@ wine_env_start() {
     mkdir -p "$WINE_ROOT"
     if [[ -z ${DISPLAY:-} ]]; then
         step "starting Xvfb"
+        # The background job empties the file, maybe only after the wait below has read it: one left by an
+        # earlier run would then name another server's display, or none.
+        rm -f "$WINE_ROOT/display"
         Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WINE_ROOT/display" 2>"$WINE_ROOT/xvfb.log" &
         wine_started_xvfb=$!
         timeout 20 bash -c "until [[ -s '$WINE_ROOT/display' ]]; do sleep 0.1; done" || return 1
