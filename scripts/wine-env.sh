@@ -123,9 +123,11 @@ install_i386_emulation() {
     can_run_32bit || { echo "32-bit programs still cannot run" >&2; return 1; }
 }
 
-# Xvfb on a free display number, which DISPLAY then names. The file of an earlier Xvfb would name its number.
+# Xvfb on a free display number, which DISPLAY then names.
 start_xvfb() {
     step "starting Xvfb"
+    # The background job empties the file, maybe only after the wait below has read it: one left by an
+    # earlier run would then name another server's display, or none.
     rm -f "$WINE_ROOT/display"
     Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WINE_ROOT/display" 2>"$WINE_ROOT/xvfb.log" &
     wine_started_xvfb=$!

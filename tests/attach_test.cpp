@@ -1,6 +1,7 @@
 // The attach sequence behind "初始化".
 #include "app/attach.h"
 
+#include "app/main_window.h"
 #include "app/refresh_cycle.h"
 #include "gameaccess/game_client.h"
 #include "overlay/overlay_window.h"
@@ -194,6 +195,38 @@ TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupEndsTheProgramAtTheFirstRe
     EXPECT_EQ(exitCodeOf(frameRoutine), std::optional<win::UINT>(0));
     EXPECT_EQ(os().memoryReads, 0u);
     EXPECT_TRUE(os().textDraws.empty());
+}
+
+// Which window is active after each step of an attach from the main window's loop: the press, the overlay's
+// creation, its loop. Only the overlay's ShowWindow moves the activation, to the overlay: it is moved into
+// the top-most band without being activated, and nothing else the attach calls activates a window.
+TEST_F(AttachTest, OnlyShowingTheOverlayActivatesIt) {
+    for (bool gameActive : {true, false}) {
+        resetProgramState();
+        installGame(GameScenario{});
+        createMainWindow(); // activated by its own ShowWindow, the first
+        if (gameActive) os().activeWindow = os().topLevelWindows.front().handle;
+        const win::HWND before = os().activeWindow;
+        os().activations.clear();
+        // Noted once the press has done its lookups (just before the overlay's class is registered), once the
+        // overlay is made (when its loop first asks for a message) and once both loops have ended.
+        std::vector<win::HWND> active;
+        const auto note = [&](fake::Os& world) { active.push_back(world.activeWindow); };
+        os().worldChanges = {{"RegisterClassExW", 2, note}, {"GetMessageW", 2, note}};
+        win::MSG press{};
+        press.hwnd = mainWindow;
+        press.message = win::WM_COMMAND;
+        press.wParam = ATTACH_BUTTON_ID | (win::WPARAM{win::BN_CLICKED} << 16);
+        os().messageQueue.push_back(press);
+        queueQuit(); // for the overlay's loop, then one for the main window's
+        queueQuit();
+        runMainLoop();
+        note(os());
+        ASSERT_NE(overlayWindow, nullptr);
+        EXPECT_EQ(active, (std::vector<win::HWND>{before, overlayWindow, overlayWindow})) << gameActive;
+        EXPECT_EQ(os().activations, (std::vector<fake::Activation>{{overlayWindow, "ShowWindow"}}))
+            << gameActive;
+    }
 }
 
 } // namespace

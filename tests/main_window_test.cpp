@@ -96,6 +96,7 @@ TEST_F(MainWindowTest, ShownNormallyAndPaintedAtOnce) {
     EXPECT_TRUE(os().isVisible(talentRadios.noTalent)) << "the controls show with their window";
     EXPECT_EQ(os().callsStartingWith("ShowWindow"),
               std::vector<std::string>{"ShowWindow(" + handleText(main) + ", 1)"});
+    EXPECT_EQ(os().activations, (std::vector<fake::Activation>{{main, "ShowWindow"}})) << "and so activated";
     // Painted before the creation returns, not when the message loop first runs dry.
     EXPECT_FALSE(os().window(main)->needsPaint);
 }
@@ -179,6 +180,21 @@ TEST_F(MainWindowTest, ButtonClickRunsTheAttach) {
     mainWindowProc(main, win::WM_COMMAND, 2 | (win::WPARAM{win::BN_CLICKED} << 16), 0);
     mainWindowProc(main, win::WM_COMMAND, ATTACH_BUTTON_ID | (win::WPARAM{5} << 16), 0);
     EXPECT_EQ(os().messageBoxes.size(), 1u) << "other commands do nothing";
+}
+
+// -1 ends the main window's loop as it ends the overlay's: the error leaves no message in the record, and
+// nothing is dispatched; a message still to come stays where it is.
+TEST_F(MainWindowTest, MainLoopEndsAtAnErrorWithoutDispatching) {
+    createMainWindow();
+    os().messageQueue.push_back(message(mainWindow, win::WM_CLOSE, 0));
+    os().getMessageErrors = 1;
+    os().calls.clear();
+    EXPECT_EQ(exitCodeOf(runMainLoop), std::nullopt) << "a message was taken after the error";
+    EXPECT_EQ(os().countCalls("GetMessageW"), 1u);
+    EXPECT_EQ(os().countCalls("TranslateMessage"), 0u);
+    EXPECT_EQ(os().countCalls("DispatchMessageW"), 0u);
+    EXPECT_FALSE(os().window(mainWindow)->destroyed);
+    EXPECT_EQ(os().messageQueue.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcessWithZero) {

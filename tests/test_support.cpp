@@ -48,6 +48,10 @@ std::string handleText(const void* handle) {
     return text;
 }
 
+void fake::PrintTo(const Activation& activation, std::ostream* out) {
+    *out << handleText(activation.window) << " by " << activation.call;
+}
+
 void queueQuit() {
     win::MSG quit{};
     quit.message = win::WM_QUIT;

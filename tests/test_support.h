@@ -51,6 +51,11 @@ std::optional<win::UINT> exitCodeOf(const std::function<void()>& work);
 // A handle as the fake's call log writes it.
 std::string handleText(const void* handle);
 
+namespace fake {
+// How a failed check shows an activation.
+void PrintTo(const Activation& activation, std::ostream* out);
+} // namespace fake
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override { resetProgramState(); }

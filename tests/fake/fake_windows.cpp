@@ -52,7 +52,21 @@ template <typename T> std::string describe(T value) {
     return out.str();
 }
 
+// Counts this call of `function` and makes the world changes scripted for it, before the call does anything.
+void makeWorldChanges(const char* function) {
+    Os& world = os();
+    auto counted = world.callCounts.find(std::string_view(function));
+    if (counted == world.callCounts.end()) counted = world.callCounts.emplace(function, 0).first;
+    const size_t nth = ++counted->second;
+    std::vector<std::function<void(Os&)>> due; // a change may script further ones
+    for (const WorldChange& c : world.worldChanges)
+        if (c.nth == nth && c.function == function) due.push_back(c.change);
+    for (const auto& change : due)
+        change(world);
+}
+
 template <typename... Args> void record(const char* function, Args... args) {
+    makeWorldChanges(function);
     if (!callLogOn) return;
     std::string line = function;
     line += '(';
@@ -246,6 +260,64 @@ win::LRESULT hitTest(win::HWND window, win::LPARAM lParam) {
         return HTCAPTION;
     }
     return HTBORDER;
+}
+
+// Who a window belongs to, for WM_ACTIVATEAPP: the program (every window it made is its UI thread's), another
+// process, or nobody (no window).
+enum class Owner { Nobody, Program, Other };
+Owner ownerOf(win::HWND window) {
+    if (window == nullptr) return Owner::Nobody;
+    return os().window(window) != nullptr ? Owner::Program : Owner::Other;
+}
+
+// Makes `window` the active window (null: none), telling it as Windows does: the window losing the
+// activation gets WM_NCACTIVATE and WM_ACTIVATE; when it passes between the program and another process,
+// every top-level window of the program gets WM_ACTIVATEAPP; then the window gaining it gets WM_NCACTIVATE
+// and WM_ACTIVATE. A child window is never the active one; activating the active window changes nothing.
+void activate(win::HWND window, const char* call) {
+    const CreatedWindow* w = os().window(window);
+    if (w != nullptr && (w->style & win::WS_CHILD)) return;
+    const win::HWND previous = os().activeWindow;
+    if (window == previous) return;
+    os().activeWindow = window;
+    os().activations.push_back(Activation{window, call});
+    auto minimised = [](win::HWND h) {
+        const CreatedWindow* c = os().window(h);
+        return win::WPARAM{c != nullptr && c->shown == Shown::Minimised} << 16;
+    };
+    callWindowProc(previous, WM_NCACTIVATE, win::FALSE, reinterpret_cast<win::LPARAM>(window));
+    callWindowProc(previous, WM_ACTIVATE, WA_INACTIVE | minimised(previous),
+                   reinterpret_cast<win::LPARAM>(window));
+    const Owner from = ownerOf(previous), to = ownerOf(window);
+    if (from != to && (from == Owner::Program || to == Owner::Program)) {
+        for (size_t i = 0; i < os().windows.size(); ++i) {
+            const CreatedWindow& topLevel = os().windows[i];
+            if (topLevel.parent == nullptr && !(topLevel.style & win::WS_CHILD))
+                callWindowProc(topLevel.handle, WM_ACTIVATEAPP, to == Owner::Program, 0);
+        }
+    }
+    callWindowProc(window, WM_NCACTIVATE, win::TRUE, reinterpret_cast<win::LPARAM>(previous));
+    callWindowProc(window, WM_ACTIVATE, WA_ACTIVE | minimised(window),
+                   reinterpret_cast<win::LPARAM>(previous));
+}
+
+// What a show command does to the activation: SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE, SW_SHOWNA and
+// SW_FORCEMINIMIZE leave it alone; SW_HIDE and SW_MINIMIZE hand it on from the window to another; every other
+// command activates the window.
+void activateForShow(win::HWND window, int command) {
+    switch (command) {
+    case 4:
+    case 7:
+    case 8:
+    case 11:
+        return;
+    case 0:
+    case 6:
+        if (os().activeWindow == window) activate(nullptr, "ShowWindow");
+        return;
+    default:
+        activate(window, "ShowWindow");
+    }
 }
 
 } // namespace
@@ -483,6 +555,15 @@ size_t Os::countCalls(const std::string& prefix) const {
     return callsStartingWith(prefix).size();
 }
 
+void Os::endProcess(win::DWORD id) {
+    std::erase_if(processes, [&](const Process& p) { return p.id == id; });
+}
+
+void Os::removeTopLevelWindow(win::HWND handle) {
+    std::erase_if(topLevelWindows, [&](const TopLevelWindow& w) { return w.handle == handle; });
+    if (activeWindow == handle) activeWindow = nullptr;
+}
+
 } // namespace fake
 
 namespace win {
@@ -599,8 +680,11 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
     // Reading needs PROCESS_VM_READ on the handle.
     if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ))
         it = os().processHandles.end();
-    if (it != os().processHandles.end()) {
-        const fake::ProcessMemory& memory = os().process(it->second.id).memory;
+    // A handle outlives its process; one that has exited has no memory left to read.
+    const fake::Process* target =
+        it != os().processHandles.end() ? fake::findProcess(it->second.id) : nullptr;
+    if (target != nullptr) {
+        const fake::ProcessMemory& memory = target->memory;
         const uint64_t start = reinterpret_cast<uintptr_t>(address);
         while (copied < size) {
             const uint64_t at = start + copied;
@@ -776,6 +860,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
             return nullptr;
         }
     }
+    if (style & WS_VISIBLE) fake::activate(handle, "CreateWindowExW"); // shown as by SW_SHOW
     return handle;
 }
 
@@ -788,6 +873,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     // The top-most band is a place in the z-order: only this call moves a window into it or out of it.
     if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (!(flags & SWP_NOZORDER) && insertAfter == fake::HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    if (!(flags & (SWP_NOACTIVATE | fake::SWP_HIDEWINDOW))) fake::activate(window, "SetWindowPos");
     return TRUE;
 }
 
@@ -841,6 +927,7 @@ BOOL ShowWindow(HWND window, int command) {
         w->style |= WS_VISIBLE;
         if (os().isVisible(window)) fake::invalidate(window);
     }
+    fake::activateForShow(window, command);
     return wasVisible;
 }
 
@@ -999,6 +1086,8 @@ BOOL DestroyWindow(HWND window) {
     fake::record("DestroyWindow", window);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
+    // The activation leaves it first (Windows hands it to the next window in the z-order; here to none).
+    if (os().activeWindow == window) fake::activate(nullptr, "DestroyWindow");
     // The window is still a window while its procedure handles WM_DESTROY.
     w->destroying = true;
     fake::callWindowProc(window, WM_DESTROY, 0, 0);

@@ -264,6 +264,30 @@ struct ThreadStart {
     bool withSecurity;
 };
 
+// Activation, as Windows tells it to the windows concerned, and the values that go with it.
+inline constexpr win::UINT WM_ACTIVATE = 0x0006;
+inline constexpr win::UINT WM_ACTIVATEAPP = 0x001C;
+inline constexpr win::WPARAM WA_INACTIVE = 0;
+inline constexpr win::WPARAM WA_ACTIVE = 1;
+inline constexpr win::UINT SWP_HIDEWINDOW = 0x0080;
+
+// A change of the active window: the window that became active (null: none), and the call that made it.
+struct Activation {
+    win::HWND window;
+    std::string call;
+    bool operator==(const Activation&) const = default;
+};
+
+struct Os;
+
+// A change of the scripted world made just before the nth call (counted from 1 since the reset) of a
+// function, named as the call log names it: a game that exits between any two of the program's calls.
+struct WorldChange {
+    std::string function;
+    size_t nth;
+    std::function<void(Os&)> change;
+};
+
 // Handle bookkeeping, built on an Os's pool. Not with braces: a HANDLE is a pointer, so a set written
 // {&pool} would hold the pool's address.
 using HandleSet = std::pmr::set<win::HANDLE>;
@@ -335,6 +359,22 @@ struct Os {
     std::vector<ImageLoad> images;
     win::DWORD commonControlClasses = 0; // registered by InitCommonControlsEx
     HandleSet openDCs = HandleSet(&nodes);
+
+    // The active (foreground) window: one of the program's, a top-level window of another process (a script
+    // may make the game's the active one), or none. Each change the calls made, in order.
+    win::HWND activeWindow = nullptr;
+    std::vector<Activation> activations;
+
+    // Run by the call they name, before it does anything. Every call is counted for them, by its name in the
+    // call log, whether or not the log is on.
+    std::vector<WorldChange> worldChanges;
+    std::map<std::string, size_t, std::less<>> callCounts;
+    // What a game that exits leaves behind: its process is gone from snapshots and from OpenProcess, and a
+    // handle to it that is still open reads nothing; its window is gone from every window function. A window
+    // that was the active one leaves none active (Windows would pick the next in the z-order, which the fake
+    // does not keep).
+    void endProcess(win::DWORD id);
+    void removeTopLevelWindow(win::HWND handle);
 
     // Scripting helpers.
     Process& addProcess(win::DWORD id, std::string imageName);

@@ -51,6 +51,21 @@ lower_lines_pixels() {
     echo torn
 }
 
+# How many pixels of the three lower panel lines (the crop lower_lines_pixels takes) differ between screenshots
+# $1 and $2 by more than 8 levels in some channel; "unreadable" when either crop cannot be read.
+differing_pixels() {
+    perl -e '
+        local $/;
+        my ($x, $y) = map { open my $in, "<:raw", $_; [unpack "C*", <$in> // ""] } @ARGV;
+        print "unreadable\n" and exit if !@$x || @$x != @$y;
+        my $count = 0;
+        for (my $i = 0; $i < @$x; $i += 3) {
+            $count++ if grep { abs($x->[$i + $_] - $y->[$i + $_]) > 8 } 0 .. 2;
+        }
+        print "$count\n"' <(convert "$1" -crop 500x120+0+95 +repage rgb:-) \
+        <(convert "$2" -crop 500x120+0+95 +repage rgb:-)
+}
+
 # Each locale as "LOCALE:CODE PAGE".
 LOCALES=(C.UTF-8:1252 zh_TW.UTF-8:950)
 
@@ -83,13 +98,13 @@ wine_checks_locale() {
     start_program_in zh_CN.UTF-8 "$WORK/trace-936.txt"
     attach_with_talent ""
     await_panel "$WORK/locale-936.png"
-    local reference reference_pixels
-    reference_pixels=$(lower_lines_pixels "$WORK/locale-936.png")
+    local reference reference_frame
+    reference_frame=$(lower_lines_pixels "$WORK/locale-936.png")
     reference=$(traced_lines "$WORK/trace-936.txt")
     check "under code page 936 the trace shows four lines" seen "$(wc -l <<<"$reference")" '^4$'
     end_process "$program_pid"
 
-    local shot hour_before hour_after lines
+    local shot hour_before hour_after lines frame differing
     for row in "${LOCALES[@]}"; do
         locale=${row%:*} page=${row#*:}
         step "Wine: the overlay's title and lines under $locale (code page $page)"
@@ -105,9 +120,20 @@ wine_checks_locale() {
             same "$(tail -n 3 <<<"$lines")" "$(tail -n 3 <<<"$reference")"
         check "[$page] the day line as composed for the local time" \
             same "$(day_line_fits "$(head -n 1 <<<"$lines")" "$hour_before" "$hour_after")" match
-        # Windows' own font link (set in the prefix) gives the same glyphs whatever the code page.
-        check "[$page] the three lower lines look as under code page 936, pixel for pixel" \
-            same "$(lower_lines_pixels "$shot")" "$reference_pixels"
+        # Windows' own font link (set in the prefix) gives the same glyphs whatever the code page, but not
+        # always the same anti-aliasing at their edges: D3DX caches glyphs in a texture in the order they are
+        # first drawn, which follows the day line's changing digits, and where a glyph lands there moves the
+        # rounding (seen: two pixels of "期" one level of blue apart, under either locale, in a new prefix or
+        # not). So a pixel counts only when it differs by more than 8 levels in some channel, and up to 4 such
+        # may stray. What the check is for differs far more (measured on edited screenshots): one digit for
+        # another in 29 pixels, one glyph for another in 92, a box for a glyph in 113, the clock line moved
+        # down or right by one pixel in 922 or 969, recoloured in 738 (its blue at 80 %) or 1050 (red for blue).
+        frame=$(lower_lines_pixels "$shot")
+        differing=torn
+        [[ $frame != torn && $reference_frame != torn ]] &&
+            differing=$(differing_pixels "$WORK/locale-936.png" "$shot")
+        check "[$page] the three lower lines look as under code page 936, to a level of anti-aliasing" \
+            seen "$differing" '^[0-4]$'
         end_process "$program_pid"
     done
     stop_started
