@@ -6,8 +6,6 @@
 // Usage: make_icon <ico-output>
 //        make_icon --check <ico>   (fails when the file differs from what this draws)
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -21,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/png_writer.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using png::appendChunk;
+using png::Bytes;
+using png::putU32BigEndian;
 
 // Only +, -, *, /, sqrt and rounding to whole numbers below: they give the same bits under every C library,
 // so the bytes never depend on the machine that draws them.
@@ -255,12 +257,6 @@ void putU32(Bytes& out, std::uint32_t value) {
     putU16(out, value >> 16);
 }
 
-void putU32BigEndian(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
 // A BITMAPINFOHEADER twice the image's height, the colours bottom-up as BGRA, then the AND mask, whose set
 // bits mark the fully transparent pixels for the places that draw without alpha.
 Bytes bitmapEntry(int size, const std::vector<Rgba>& pixels) {
@@ -295,25 +291,6 @@ Bytes bitmapEntry(int size, const std::vector<Rgba>& pixels) {
     return out;
 }
 
-Bytes deflateBytes(const Bytes& input) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("deflateInit2 failed");
-    }
-    Bytes out(deflateBound(&stream, static_cast<uLong>(input.size())));
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        throw std::runtime_error("deflate did not finish");
-    }
-    return out;
-}
-
 // PNG's scanlines, each with filter type 0: on these flat areas of colour, deflate does better without
 // prediction than with any of the other four types.
 Bytes scanlines(int size, const std::vector<Rgba>& pixels) {
@@ -328,23 +305,14 @@ Bytes scanlines(int size, const std::vector<Rgba>& pixels) {
     return raw;
 }
 
-void appendChunk(Bytes& out, const char (&type)[5], const Bytes& data) {
-    putU32BigEndian(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t crcStart = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putU32BigEndian(out, static_cast<std::uint32_t>(
-                             crc32(0L, out.data() + crcStart, static_cast<uInt>(out.size() - crcStart))));
-}
-
 Bytes pngEntry(int size, const std::vector<Rgba>& pixels) {
     Bytes header;
     putU32BigEndian(header, static_cast<std::uint32_t>(size));
     putU32BigEndian(header, static_cast<std::uint32_t>(size));
     header.insert(header.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, adaptive filtering, no interlace
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes out(std::begin(png::SIGNATURE), std::end(png::SIGNATURE));
     appendChunk(out, "IHDR", header);
-    appendChunk(out, "IDAT", deflateBytes(scanlines(size, pixels)));
+    appendChunk(out, "IDAT", png::deflateBytes(scanlines(size, pixels), 9));
     appendChunk(out, "IEND", {});
     return out;
 }

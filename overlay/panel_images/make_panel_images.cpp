@@ -3,8 +3,6 @@
 //
 // Usage: make_panel_images <png-output-dir> [<embedded-cpp-output>]
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/png_writer.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using png::appendChunk;
+using png::Bytes;
+using png::deflateBytes;
+using png::putU32BigEndian;
 
 struct Rgba {
     std::uint8_t r, g, b, a;
@@ -57,7 +60,6 @@ const PanelSpec kPanels[] = {
     {"dark_panel.png", "darkPanel", 400, 900, 2627, darkPanelPixel},
 };
 
-constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t kChunkOverhead = 12; // length, type, CRC
 constexpr std::size_t kIhdrDataSize = 13;
 
@@ -67,21 +69,6 @@ struct EncodeOption {
     int level;
 };
 constexpr EncodeOption kEncodeOptions[] = {{0, 9}, {2, 9}};
-
-void putU32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-void appendChunk(Bytes& out, const char (&type)[5], const Bytes& data) {
-    putU32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t crcStart = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0L, out.data() + crcStart, static_cast<uInt>(out.size() - crcStart));
-    putU32(out, static_cast<std::uint32_t>(crc));
-}
 
 Bytes scanlines(const PanelSpec& panel, std::uint8_t filter) {
     const std::size_t stride = std::size_t{panel.width} * 4;
@@ -106,35 +93,16 @@ Bytes scanlines(const PanelSpec& panel, std::uint8_t filter) {
     return raw;
 }
 
-Bytes deflateBytes(const Bytes& input, int level) {
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("deflateInit2 failed");
-    }
-    Bytes out(deflateBound(&stream, static_cast<uLong>(input.size())));
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        throw std::runtime_error("deflate did not finish");
-    }
-    return out;
-}
-
 Bytes encodePanel(const PanelSpec& panel) {
     Bytes ihdr;
-    putU32(ihdr, panel.width);
-    putU32(ihdr, panel.height);
+    putU32BigEndian(ihdr, panel.width);
+    putU32BigEndian(ihdr, panel.height);
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, adaptive filtering, no interlace
 
     std::size_t smallestFile = 0;
     for (const EncodeOption& option : kEncodeOptions) {
         const Bytes idat = deflateBytes(scanlines(panel, option.filter), option.level);
-        const std::size_t unpadded = sizeof(kSignature) + (kChunkOverhead + kIhdrDataSize) +
+        const std::size_t unpadded = sizeof(png::SIGNATURE) + (kChunkOverhead + kIhdrDataSize) +
                                      (kChunkOverhead + idat.size()) + kChunkOverhead;
         if (smallestFile == 0 || unpadded < smallestFile) {
             smallestFile = unpadded;
@@ -147,18 +115,18 @@ Bytes encodePanel(const PanelSpec& panel) {
             continue; // too little room for even an empty padding chunk
         }
 
-        Bytes png(std::begin(kSignature), std::end(kSignature));
-        appendChunk(png, "IHDR", ihdr);
-        appendChunk(png, "IDAT", idat);
+        Bytes file(std::begin(png::SIGNATURE), std::end(png::SIGNATURE));
+        appendChunk(file, "IHDR", ihdr);
+        appendChunk(file, "IDAT", idat);
         if (slack != 0) {
             // Private, ancillary, safe-to-copy: decoders skip it.
-            appendChunk(png, "paDd", Bytes(slack - kChunkOverhead, 0));
+            appendChunk(file, "paDd", Bytes(slack - kChunkOverhead, 0));
         }
-        appendChunk(png, "IEND", {});
-        if (png.size() != panel.fileSize) {
+        appendChunk(file, "IEND", {});
+        if (file.size() != panel.fileSize) {
             throw std::logic_error(std::string(panel.fileName) + ": padding arithmetic is wrong");
         }
-        return png;
+        return file;
     }
     throw std::runtime_error(std::string(panel.fileName) + ": cannot fit in " +
                              std::to_string(panel.fileSize) + " bytes (smallest encoding is " +
