@@ -106,6 +106,7 @@ win::HWND createMainWindow() {
     win::RegisterClassExW(&windowClass);
 
     const int width = scaledForDpi(mainWidth, dpi), height = scaledForDpi(mainHeight, dpi);
+    // The primary screen's size depends on no DPI: a per-monitor aware program reads it in real pixels.
     const int left = (win::GetSystemMetrics(win::SM_CXSCREEN) - width) / 2;
     const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - height) / 2;
     mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top, width,
