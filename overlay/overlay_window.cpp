@@ -18,6 +18,22 @@ namespace {
 // parent.
 constexpr win::LONG overlayExtendedStyle = 0x000900A8;
 
+// The window menu (Alt+Space) and the system's own commands must not minimise the overlay (an iconic tool
+// window has no taskbar button to bring it back), nor maximise, size or move it (Direct3D would stretch the
+// back buffer and the lines would blur and move). Restore still works, for an overlay changed some other
+// way; Close still closes it.
+bool ignoredWindowCommand(win::WPARAM command) {
+    switch (command & win::SC_COMMAND_MASK) {
+    case win::SC_MINIMIZE:
+    case win::SC_MAXIMIZE:
+    case win::SC_SIZE:
+    case win::SC_MOVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void measureGameWindow() {
@@ -69,6 +85,7 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
         repairLostDevice();
         return 0;
     }
+    if (message == win::WM_SYSCOMMAND && ignoredWindowCommand(wParam)) return 0;
     return win::DefWindowProcW(window, message, wParam, lParam);
 }
 

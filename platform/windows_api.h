@@ -260,6 +260,23 @@ inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_MENU = 0x12;
 inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_SYSCHAR = 0x0106;
+inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_F4 = 0x73;
+// The window menu's commands; Windows uses the low four bits of WM_SYSCOMMAND's wParam itself.
+inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr WPARAM SC_COMMAND_MASK = 0xFFF0;
+inline constexpr WPARAM SC_SIZE = 0xF000;
+inline constexpr WPARAM SC_MOVE = 0xF010;
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_KEYMENU = 0xF100;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
 
 // kernel32
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);

@@ -62,12 +62,14 @@ if build_preset win32; then
     source tests/wine/device_loss_checks.sh
     source tests/wine/locale_checks.sh
     source tests/wine/dpi_checks.sh
+    source tests/wine/window_menu_checks.sh
     trap 'stop_started; wine_env_stop' EXIT
     mkdir -p "$WORK"
     if wine_env_start; then
         wine_checks_without_game
         wine_checks_binding
         wine_checks_with_game
+        wine_checks_window_menu
         wine_checks_locale
         wine_checks_device_loss
         wine_checks_soak

@@ -314,6 +314,13 @@ TEST_F(AttackFiguresTest, AttackAndHealTexts) {
         {123, 7, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 123 \xB5\xE3", "8.61"},
         {-7, 0, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 -7 \xB5\xE3", "0"},
         {0, 0, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 0 \xB5\xE3", "0"},
+        // A negative damage heals negatively, and the text keeps the sign.
+        {-100, 10, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 -100 \xB5\xE3", "-10"},
+        {-7, 3, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 -7 \xB5\xE3", "-0.21"},
+        {-1, 1, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 -1 \xB5\xE3", "-0.01"},
+        // A negative life steal read from memory does the same to a positive damage, and two signs cancel.
+        {100, -10, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 100 \xB5\xE3", "-10"},
+        {-100, -10, "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 -100 \xB5\xE3", "10"},
         {2147483647, 2147483647,
          "\xB9\xA5\xBB\xF7\xD2\xBB\xB4\xCE\xBF\xC9\xD4\xEC\xB3\xC9 2147483647 \xB5\xE3",
          "4.611686014132e+16"},
@@ -330,8 +337,8 @@ TEST_F(AttackFiguresTest, AttackAndHealTexts) {
     for (const Case& c : cases) {
         v.hitDamage = c.damage, v.lifeStealPercent = c.lifeSteal;
         composeAttackTexts();
-        EXPECT_EQ(v.attackText, c.attack);
-        EXPECT_EQ(v.healText, c.heal);
+        EXPECT_EQ(v.attackText, c.attack) << c.damage << " " << c.lifeSteal;
+        EXPECT_EQ(v.healText, c.heal) << c.damage << " " << c.lifeSteal;
     }
 }
 

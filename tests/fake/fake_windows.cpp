@@ -320,6 +320,273 @@ void activateForShow(win::HWND window, int command) {
     }
 }
 
+// The window whose frame a window's system keys and window menu belong to: a child's top-level window.
+win::HWND topLevelOf(win::HWND window) {
+    const CreatedWindow* w = os().window(window);
+    while (w != nullptr && (w->style & win::WS_CHILD) && os().window(w->parent) != nullptr)
+        w = os().window(w->parent);
+    return w != nullptr ? w->handle : window;
+}
+
+// The Shell gives a top-level window a taskbar button when the window is shown, if at that moment it is an
+// app window, or has no owner and is not a tool window; the button stays until the window is hidden or
+// destroyed, whatever its style becomes in between ("Managing Taskbar Buttons": change the style of a
+// hidden window, then show it).
+void shownForTaskbar(const CreatedWindow& w) {
+    if (w.style & win::WS_CHILD) return;
+    const bool owned = w.parent != nullptr;
+    if ((w.exStyle & win::WS_EX_APPWINDOW) || (!owned && !(w.exStyle & win::WS_EX_TOOLWINDOW))) {
+        if (!os().hasTaskbarButton(w.handle)) os().taskbarButtons.push_back(w.handle);
+    }
+}
+
+void hiddenForTaskbar(win::HWND window) {
+    std::erase(os().taskbarButtons, window);
+}
+
+// A top-level window's place and size as a show command leaves them: minimised to Windows' parking place,
+// maximised over the monitor that holds it, and back to its normal place when restored.
+void placeForShow(CreatedWindow& w, Shown before) {
+    if (w.style & win::WS_CHILD) return;
+    const auto inNormalPlace = [](Shown s) { return s != Shown::Minimised && s != Shown::Maximised; };
+    if (inNormalPlace(before) && !inNormalPlace(w.shown))
+        w.normalPlace = win::RECT{w.x, w.y, w.x + w.width, w.y + w.height};
+    const win::RECT normal = w.normalPlace.value_or(win::RECT{w.x, w.y, w.x + w.width, w.y + w.height});
+    if (w.shown == Shown::Minimised) {
+        w.x = w.y = MINIMISED_AT;
+        w.width = MINIMISED_WIDTH, w.height = MINIMISED_HEIGHT;
+    } else if (w.shown == Shown::Maximised) {
+        const win::RECT& m =
+            os().monitors[monitorAt((normal.left + normal.right) / 2, (normal.top + normal.bottom) / 2)].rect;
+        w.x = m.left, w.y = m.top, w.width = m.right - m.left, w.height = m.bottom - m.top;
+    } else if (!inNormalPlace(before) && w.shown != Shown::Hidden) {
+        w.x = normal.left, w.y = normal.top, w.width = normal.right - normal.left;
+        w.height = normal.bottom - normal.top;
+        w.normalPlace.reset();
+    }
+}
+
+// What ShowWindow does, for it and for the default procedure's window commands.
+win::BOOL showWindow(win::HWND window, int command) {
+    CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return win::FALSE;
+    // The answer is whether the window was visible before.
+    const win::BOOL wasVisible = (w->style & win::WS_VISIBLE) ? win::TRUE : win::FALSE;
+    // SW_HIDE, SHOWNORMAL, SHOWMINIMIZED, SHOWMAXIMIZED, SHOWNOACTIVATE, SHOW, MINIMIZE, SHOWMINNOACTIVE,
+    // SHOWNA, RESTORE, SHOWDEFAULT, FORCEMINIMIZE. SW_SHOW and SW_SHOWNA keep a shown window as it is.
+    const Shown keep = w->shown == Shown::Hidden ? Shown::Normal : w->shown;
+    const Shown effects[] = {Shown::Hidden,
+                             Shown::Normal,
+                             Shown::Minimised,
+                             Shown::Maximised,
+                             Shown::NormalNotActivated,
+                             keep,
+                             Shown::Minimised,
+                             Shown::Minimised,
+                             keep == Shown::Normal ? Shown::NormalNotActivated : keep,
+                             Shown::Normal,
+                             Shown::Normal,
+                             Shown::Minimised};
+    if (command < 0 || command >= static_cast<int>(std::size(effects))) return wasVisible;
+    const Shown before = w->shown;
+    w->shown = effects[command];
+    placeForShow(*w, before);
+    if (w->shown == Shown::Hidden) {
+        w->style &= ~win::WS_VISIBLE;
+        hiddenForTaskbar(window);
+    } else if (!wasVisible) {
+        w->style |= win::WS_VISIBLE;
+        shownForTaskbar(*w);
+        if (os().isVisible(window)) invalidate(window);
+    }
+    activateForShow(window, command);
+    return wasVisible;
+}
+
+bool isKeyMessage(win::UINT message) {
+    return message >= win::WM_KEYDOWN && message <= win::WM_SYSCHAR;
+}
+
+bool isKeyDown(const win::MSG& m) {
+    return m.message == win::WM_KEYDOWN || m.message == win::WM_SYSKEYDOWN;
+}
+
+bool isKeyUp(const win::MSG& m) {
+    return m.message == win::WM_KEYUP || m.message == win::WM_SYSKEYUP;
+}
+
+constexpr win::LPARAM ALT_CONTEXT = win::LPARAM{1} << 29;
+constexpr win::LPARAM WAS_DOWN = win::LPARAM{1} << 30;
+
+// The thread's key state follows each keyboard message it takes: a press (not a repeat) flips the key's
+// toggle; Alt pressed alone is noted for its release.
+void takeInput(const win::MSG& m) {
+    const int key = static_cast<int>(m.wParam);
+    if (isKeyDown(m)) {
+        const bool repeat = (m.lParam & WAS_DOWN) != 0;
+        if (!repeat && !os().keysToggled.erase(key)) os().keysToggled.insert(key);
+        os().keysDown.insert(key);
+        if (!repeat) os().altAlone = key == win::VK_MENU;
+    } else if (isKeyUp(m)) {
+        os().keysDown.erase(key);
+    }
+}
+
+// The next message in the order GetMessageW takes them: posted messages, then keyboard input, then a
+// WM_QUIT that waits at the front. False when nothing waits.
+bool nextQueued(win::MSG& m) {
+    std::deque<win::MSG>& posted = os().messageQueue;
+    std::deque<win::MSG>& input = os().inputQueue;
+    if (!posted.empty() && (posted.front().message != win::WM_QUIT || input.empty())) {
+        m = posted.front();
+        posted.pop_front();
+        return true;
+    }
+    if (input.empty()) return false;
+    m = input.front();
+    input.pop_front();
+    takeInput(m);
+    return true;
+}
+
+// Posted as TranslateMessage posts: after what is already posted, before a WM_QUIT waiting there.
+void postBeforeQuit(const win::MSG& m) {
+    std::deque<win::MSG>& posted = os().messageQueue;
+    auto quit = std::find_if(posted.begin(), posted.end(),
+                             [](const win::MSG& q) { return q.message == win::WM_QUIT; });
+    posted.insert(quit, m);
+}
+
+// The character a key makes with the thread's key state, as the US keyboard layout maps it; 0 for a key that
+// makes none.
+win::WPARAM characterOf(int key) {
+    const bool shift = os().keysDown.count(win::VK_SHIFT) != 0;
+    const bool control = os().keysDown.count(win::VK_CONTROL) != 0;
+    const bool capsLock = os().keysToggled.count(VK_CAPITAL) != 0;
+    if (key >= 'A' && key <= 'Z') {
+        if (control) return static_cast<win::WPARAM>(key - 0x40);
+        return static_cast<win::WPARAM>(shift != capsLock ? key : key + 0x20);
+    }
+    if (key >= '0' && key <= '9') return static_cast<win::WPARAM>(shift ? ")!@#$%^&*("[key - '0'] : key);
+    switch (key) {
+    case win::VK_SPACE:
+    case win::VK_ESCAPE:
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+        return static_cast<win::WPARAM>(key);
+    default:
+        return 0;
+    }
+}
+
+// The next keyboard message a menu's own modal loop takes; the other messages it dispatches. None when a
+// WM_QUIT ends the loop (the WM_QUIT stays for the thread's loop). A menu waits for input that never comes.
+std::optional<win::MSG> nextMenuKey() {
+    for (win::MSG m{}; nextQueued(m);) {
+        if (m.message == win::WM_QUIT) {
+            os().messageQueue.push_front(m);
+            return std::nullopt;
+        }
+        if (isKeyMessage(m.message)) return m;
+        callWindowProc(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+    throw BlocksForever{};
+}
+
+// The window menu's items, as Windows enables them for the window's styles and state: Restore for a
+// minimised or maximised window, Move unless maximised, Size for a sizing frame in its normal place,
+// Minimize and Maximize for their boxes (without either box none of the three is there), Close.
+std::vector<win::WPARAM> windowMenuItems(const CreatedWindow& w) {
+    const bool minimised = w.shown == Shown::Minimised, maximised = w.shown == Shown::Maximised;
+    const bool boxes = (w.style & (win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX)) != 0;
+    std::vector<win::WPARAM> items;
+    if (boxes && (minimised || maximised)) items.push_back(win::SC_RESTORE);
+    if (!maximised) items.push_back(win::SC_MOVE);
+    if ((w.style & WS_THICKFRAME) && !minimised && !maximised) items.push_back(win::SC_SIZE);
+    if ((w.style & win::WS_MINIMIZEBOX) && !minimised) items.push_back(win::SC_MINIMIZE);
+    if ((w.style & win::WS_MAXIMIZEBOX) && !maximised) items.push_back(win::SC_MAXIMIZE);
+    items.push_back(win::SC_CLOSE);
+    return items;
+}
+
+// The window menu is modal: it takes the keyboard until an item's mnemonic (Restore R, Move M, Size S,
+// Minimize N, Maximize X, Close C, as the menu names them in Chinese Windows too) chooses an enabled item,
+// or Esc dismisses it. The chosen command is sent to the window, as from a mnemonic (lParam 0).
+void openWindowMenu(win::HWND window) {
+    const CreatedWindow* w = os().window(window);
+    if (w == nullptr || !(w->style & win::WS_SYSMENU)) return;
+    const size_t index = os().windowMenus.size();
+    os().windowMenus.push_back(WindowMenu{window, windowMenuItems(*w)});
+    const std::map<int, win::WPARAM> mnemonics = {{'R', win::SC_RESTORE},  {'M', win::SC_MOVE},
+                                                  {'S', win::SC_SIZE},     {'N', win::SC_MINIMIZE},
+                                                  {'X', win::SC_MAXIMIZE}, {'C', win::SC_CLOSE}};
+    while (std::optional<win::MSG> key = nextMenuKey()) {
+        if (!isKeyDown(*key)) continue;
+        if (key->wParam == win::VK_ESCAPE) return;
+        auto item = mnemonics.find(static_cast<int>(key->wParam));
+        if (item == mnemonics.end()) continue;
+        const std::vector<win::WPARAM>& enabled = os().windowMenus[index].enabled;
+        if (std::find(enabled.begin(), enabled.end(), item->second) == enabled.end()) continue;
+        os().windowMenus[index].chosen = item->second;
+        callWindowProc(window, win::WM_SYSCOMMAND, item->second, 0);
+        return;
+    }
+}
+
+// A lone Alt (or F10) enters the menu bar; a window without one has its window menu's icon there. The mode
+// is modal too: Esc, or Alt or F10 again, leaves it; Space, Enter or an arrow key opens the window menu; any
+// other key is taken and the mode stays.
+void enterMenuMode(win::HWND window) {
+    const CreatedWindow* w = os().window(window);
+    if (w == nullptr || !(w->style & win::WS_SYSMENU)) return;
+    os().menuModes.push_back(window);
+    while (std::optional<win::MSG> key = nextMenuKey()) {
+        const int k = static_cast<int>(key->wParam);
+        if (isKeyUp(*key) && (k == win::VK_MENU || k == VK_F10)) return;
+        if (!isKeyDown(*key)) continue;
+        if (k == win::VK_ESCAPE) return;
+        if (k == win::VK_SPACE || k == VK_RETURN || k == VK_UP || k == VK_DOWN) return openWindowMenu(window);
+    }
+}
+
+// What DefWindowProcW does with WM_SYSCOMMAND. Windows' documentation: "An application can carry out any
+// system command at any time by passing a WM_SYSCOMMAND message to DefWindowProc", so the styles limit only
+// what the window menu offers, not what the default procedure carries out.
+void systemCommand(win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+    CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return;
+    switch (wParam & win::SC_COMMAND_MASK) {
+    case win::SC_MINIMIZE:
+        showWindow(window, SW_MINIMIZE);
+        return;
+    case win::SC_MAXIMIZE:
+        showWindow(window, SW_MAXIMIZE);
+        return;
+    case win::SC_RESTORE:
+        showWindow(window, SW_RESTORE);
+        return;
+    case win::SC_CLOSE:
+        callWindowProc(window, win::WM_CLOSE, 0, 0);
+        return;
+    case win::SC_KEYMENU:
+        if (lParam == win::VK_SPACE) openWindowMenu(window);
+        if (lParam == 0) enterMenuMode(window);
+        return; // any other character would look for a menu bar's mnemonic: there is no menu bar
+    case win::SC_MOVE:
+    case win::SC_SIZE:
+        // The modal loop, in which the user moves or sizes the window and confirms.
+        os().moveSizeLoops.push_back(MoveSizeLoop{window, wParam & win::SC_COMMAND_MASK});
+        if ((wParam & win::SC_COMMAND_MASK) == win::SC_MOVE)
+            w->x += os().dragBy.x, w->y += os().dragBy.y;
+        else
+            w->width += os().dragBy.x, w->height += os().dragBy.y;
+        return;
+    default:
+        return;
+    }
+}
+
 } // namespace
 
 Os& os() {
@@ -557,6 +824,59 @@ size_t Os::countCalls(const std::string& prefix) const {
 
 void Os::endProcess(win::DWORD id) {
     std::erase_if(processes, [&](const Process& p) { return p.id == id; });
+}
+
+void Os::pressKey(int virtualKey) {
+    const bool wasDown = keysHeld.count(virtualKey) != 0;
+    keysHeld.insert(virtualKey);
+    const bool alt = keysHeld.count(win::VK_MENU) != 0, control = keysHeld.count(win::VK_CONTROL) != 0;
+    const CreatedWindow* focus = window(activeWindow);
+    if (focus == nullptr || focus->destroyed) return;
+    win::MSG m{};
+    m.hwnd = activeWindow;
+    m.message = (alt && !control) || virtualKey == VK_F10 ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN;
+    m.wParam = static_cast<win::WPARAM>(virtualKey);
+    m.lParam = 1 | (alt ? ALT_CONTEXT : 0) | (wasDown ? WAS_DOWN : 0);
+    inputQueue.push_back(m);
+}
+
+void Os::releaseKey(int virtualKey) {
+    const bool alt = keysHeld.count(win::VK_MENU) != 0, control = keysHeld.count(win::VK_CONTROL) != 0;
+    keysHeld.erase(virtualKey);
+    const CreatedWindow* focus = window(activeWindow);
+    if (focus == nullptr || focus->destroyed) return;
+    win::MSG m{};
+    m.hwnd = activeWindow;
+    m.message = (alt && !control) || virtualKey == VK_F10 ? win::WM_SYSKEYUP : win::WM_KEYUP;
+    m.wParam = static_cast<win::WPARAM>(virtualKey);
+    // Released: the transition bit and the previous state; the context is Alt still held.
+    m.lParam = 1 | (keysHeld.count(win::VK_MENU) ? ALT_CONTEXT : 0) | WAS_DOWN | (win::LPARAM{1} << 31);
+    inputQueue.push_back(m);
+}
+
+void Os::tapKey(int virtualKey) {
+    pressKey(virtualKey);
+    releaseKey(virtualKey);
+}
+
+bool Os::hasTaskbarButton(win::HWND handle) const {
+    return std::find(taskbarButtons.begin(), taskbarButtons.end(), handle) != taskbarButtons.end();
+}
+
+std::vector<ScreenText> Os::screenTexts() {
+    const CreatedWindow* w = window(device.window);
+    if (w == nullptr || !isVisible(device.window) || w->shown == Shown::Minimised) return {};
+    if (device.backBufferWidth == 0 || device.backBufferHeight == 0) return {};
+    const win::RECT client = clientRect(device.window);
+    const int64_t width = client.right - client.left, height = client.bottom - client.top;
+    auto x = [&](int v) { return static_cast<int>(client.left + v * width / device.backBufferWidth); };
+    auto y = [&](int v) { return static_cast<int>(client.top + v * height / device.backBufferHeight); };
+    std::vector<ScreenText> shown;
+    for (const TextDraw& draw : device.screen)
+        shown.push_back(ScreenText{
+            draw.text, win::RECT{x(draw.box.left), y(draw.box.top), x(draw.box.right), y(draw.box.bottom)},
+            draw.colour});
+    return shown;
 }
 
 void Os::removeTopLevelWindow(win::HWND handle) {
@@ -840,6 +1160,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     os().windows.back().dpi = dpi;
     if (style & WS_VISIBLE) {
         os().windows.back().shown = fake::Shown::Normal;
+        fake::shownForTaskbar(os().windows.back());
         fake::invalidate(handle);
     }
     // The procedure sees the window before the call returns: WM_NCCREATE, whose 0 undoes the creation, then
@@ -899,36 +1220,7 @@ BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWO
 
 BOOL ShowWindow(HWND window, int command) {
     fake::record("ShowWindow", window, command);
-    fake::CreatedWindow* w = os().window(window);
-    if (w == nullptr || w->destroyed) return FALSE;
-    // The answer is whether the window was visible before.
-    const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    using fake::Shown;
-    // SW_HIDE, SHOWNORMAL, SHOWMINIMIZED, SHOWMAXIMIZED, SHOWNOACTIVATE, SHOW, MINIMIZE, SHOWMINNOACTIVE,
-    // SHOWNA, RESTORE, SHOWDEFAULT, FORCEMINIMIZE. SW_SHOW and SW_SHOWNA keep a shown window as it is.
-    const Shown keep = w->shown == Shown::Hidden ? Shown::Normal : w->shown;
-    const Shown effects[] = {Shown::Hidden,
-                             Shown::Normal,
-                             Shown::Minimised,
-                             Shown::Maximised,
-                             Shown::NormalNotActivated,
-                             keep,
-                             Shown::Minimised,
-                             Shown::Minimised,
-                             keep == Shown::Normal ? Shown::NormalNotActivated : keep,
-                             Shown::Normal,
-                             Shown::Normal,
-                             Shown::Minimised};
-    if (command < 0 || command >= static_cast<int>(std::size(effects))) return wasVisible;
-    w->shown = effects[command];
-    if (w->shown == Shown::Hidden) {
-        w->style &= ~WS_VISIBLE;
-    } else if (!wasVisible) {
-        w->style |= WS_VISIBLE;
-        if (os().isVisible(window)) fake::invalidate(window);
-    }
-    fake::activateForShow(window, command);
-    return wasVisible;
+    return fake::showWindow(window, command);
 }
 
 BOOL UpdateWindow(HWND window) {
@@ -955,6 +1247,29 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return TRUE; // the creation goes on
     case WM_CLOSE:
         DestroyWindow(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 is the window menu's accelerator for Close: its high word -1 says so.
+        if (wParam == VK_F4 && (lParam & fake::ALT_CONTEXT))
+            fake::callWindowProc(fake::topLevelOf(window), WM_SYSCOMMAND, SC_CLOSE,
+                                 static_cast<LPARAM>(static_cast<uint32_t>(0xFFFF0000u)));
+        return 0;
+    case WM_SYSKEYUP:
+        // Alt released with no other key since it went down, or F10 released: the menu bar (documented for
+        // WM_SYSKEYUP: SC_KEYMENU to the top-level window).
+        if ((wParam == static_cast<WPARAM>(VK_MENU) && os().altAlone) || wParam == fake::VK_F10) {
+            os().altAlone = false;
+            fake::callWindowProc(fake::topLevelOf(window), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a character: the menu that character opens (Space: the window menu).
+        if (lParam & fake::ALT_CONTEXT)
+            fake::callWindowProc(fake::topLevelOf(window), WM_SYSCOMMAND, SC_KEYMENU,
+                                 static_cast<LPARAM>(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        fake::systemCommand(window, wParam, lParam);
         return 0;
     case fake::WM_NCHITTEST:
         return fake::hitTest(window, lParam);
@@ -1013,28 +1328,38 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         --os().getMessageErrors;
         return -1; // the record is left as it was
     }
-    if (os().messageQueue.empty()) {
-        // With nothing posted, a window of the thread that has something to paint gets WM_PAINT, again and
-        // again until its update region is valid.
-        for (const fake::CreatedWindow& w : os().windows) {
-            if (w.destroyed || !w.needsPaint || !os().isVisible(w.handle)) continue;
-            if (++os().paintsInARow >= fake::PAINTS_FOREVER) throw fake::PaintsForever{};
-            *msg = MSG{};
-            msg->hwnd = w.handle;
-            msg->message = fake::WM_PAINT;
-            return 1;
-        }
-        throw fake::BlocksForever{};
+    if (MSG next{}; fake::nextQueued(next)) {
+        os().paintsInARow = 0;
+        *msg = next;
+        return msg->message == WM_QUIT ? 0 : 1;
     }
-    os().paintsInARow = 0;
-    *msg = os().messageQueue.front();
-    os().messageQueue.pop_front();
-    return msg->message == WM_QUIT ? 0 : 1;
+    // With nothing waiting, a window of the thread that has something to paint gets WM_PAINT, again and again
+    // until its update region is valid.
+    for (const fake::CreatedWindow& w : os().windows) {
+        if (w.destroyed || !w.needsPaint || !os().isVisible(w.handle)) continue;
+        if (++os().paintsInARow >= fake::PAINTS_FOREVER) throw fake::PaintsForever{};
+        *msg = MSG{};
+        msg->hwnd = w.handle;
+        msg->message = fake::WM_PAINT;
+        return 1;
+    }
+    throw fake::BlocksForever{};
 }
 
+// A key press makes the character it types, posted for the same window: WM_SYSCHAR for a system key. The
+// answer is nonzero for every key message, whether or not a character was made, as documented.
 BOOL TranslateMessage(const MSG* msg) {
     fake::record("TranslateMessage", msg->message);
-    return FALSE;
+    if (!fake::isKeyMessage(msg->message) || msg->message == WM_CHAR || msg->message == WM_SYSCHAR)
+        return FALSE;
+    if (const WPARAM character = fake::characterOf(static_cast<int>(msg->wParam));
+        character != 0 && fake::isKeyDown(*msg)) {
+        MSG made = *msg;
+        made.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+        made.wParam = character;
+        fake::postBeforeQuit(made);
+    }
+    return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
@@ -1088,6 +1413,7 @@ BOOL DestroyWindow(HWND window) {
     if (w == nullptr || w->destroyed) return FALSE;
     // The activation leaves it first (Windows hands it to the next window in the z-order; here to none).
     if (os().activeWindow == window) fake::activate(nullptr, "DestroyWindow");
+    fake::hiddenForTaskbar(window);
     // The window is still a window while its procedure handles WM_DESTROY.
     w->destroying = true;
     fake::callWindowProc(window, WM_DESTROY, 0, 0);
@@ -1106,12 +1432,18 @@ BOOL IsChild(HWND parent, HWND window) {
 
 int16_t GetKeyState(int virtualKey) {
     fake::record("GetKeyState", virtualKey);
-    return os().keysDown.count(virtualKey) ? static_cast<int16_t>(-128) : 0;
+    const int16_t down = os().keysDown.count(virtualKey) ? static_cast<int16_t>(-128) : 0;
+    return static_cast<int16_t>(down | (os().keysToggled.count(virtualKey) ? 1 : 0));
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
     fake::record("LoadCursorW", instance, resourceId);
-    return fake::fakeObject<void>(fake::ARROW_CURSOR);
+    // The system's shared cursors, one handle for each; the executable has no cursor of its own.
+    constexpr uintptr_t systemCursors[] = {32512, 32513, 32514, 32515, 32516, 32640, 32641, 32642,
+                                           32643, 32644, 32645, 32646, 32648, 32649, 32650, 32651};
+    const auto* found = std::find(std::begin(systemCursors), std::end(systemCursors), resourceId);
+    if (instance != nullptr || found == std::end(systemCursors)) return nullptr;
+    return fake::fakeObject<void>(fake::ARROW_CURSOR + 4 * static_cast<uintptr_t>(found - systemCursors));
 }
 
 HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width, int height, UINT flags) {
@@ -1267,6 +1599,8 @@ HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceT
     os().device.creator = std::this_thread::get_id();
     os().device.window = focusWindow;
     fake::fillInBackBuffer(*parameters, focusWindow);
+    os().device.backBufferWidth = parameters->BackBufferWidth;
+    os().device.backBufferHeight = parameters->BackBufferHeight;
     *device = fake::fakeObject<IDirect3DDevice9>(0xDE7);
     return D3D_OK;
 }
@@ -1346,6 +1680,8 @@ HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* 
     d.inScene = false;
     d.renderStates.clear(); // back to the defaults
     fake::fillInBackBuffer(*parameters, d.window);
+    d.backBufferWidth = parameters->BackBufferWidth;
+    d.backBufferHeight = parameters->BackBufferHeight;
     return D3D_OK;
 }
 

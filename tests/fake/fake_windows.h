@@ -78,7 +78,7 @@ inline constexpr uintptr_t SYSTEM_COLOURS = 31;
 // Classic metrics: the fixed frame of a captioned window, and its caption bar.
 inline constexpr int FRAME_WIDTH = 3;
 inline constexpr int CAPTION_HEIGHT = 19;
-// The cursor LoadCursorA gives for the arrow, and what the fake answers for other shared resources.
+// The cursor LoadCursorW gives for the arrow (IDC_ARROW); each other system cursor has a handle of its own.
 inline constexpr uintptr_t ARROW_CURSOR = 0xC0C0;
 inline constexpr win::DWORD PROCESS_VM_READ = 0x0010;
 inline constexpr win::HRESULT E_HANDLE = static_cast<win::HRESULT>(0x80070006u);
@@ -180,6 +180,8 @@ struct CreatedWindow {
     win::UINT dpi = 96;
     win::HFONT font = nullptr;
     bool destroying = false; // between DestroyWindow and the end of its WM_DESTROY
+    // The place and size a minimised or maximised window goes back to when it is restored.
+    std::optional<win::RECT> normalPlace = std::nullopt;
 };
 
 struct MessageBoxShown {
@@ -241,6 +243,8 @@ struct Device {
     // and what the last successful Present showed.
     std::vector<TextDraw> backBuffer, screen;
     size_t presents = 0; // successful ones
+    // The back buffer's size, as the device filled it in at its creation or last reset.
+    win::UINT backBufferWidth = 0, backBufferHeight = 0;
 };
 
 // The record a window procedure receives with WM_NCCREATE and WM_CREATE, in the platform's field order.
@@ -277,6 +281,44 @@ struct Activation {
     std::string call;
     bool operator==(const Activation&) const = default;
 };
+
+// The window menu as it opened: the commands it offered that could be chosen, and the one chosen (none when
+// the user dismissed it).
+struct WindowMenu {
+    win::HWND window;
+    std::vector<win::WPARAM> enabled;
+    std::optional<win::WPARAM> chosen = std::nullopt;
+};
+
+// A modal move or size loop that DefWindowProcW entered for SC_MOVE or SC_SIZE.
+struct MoveSizeLoop {
+    win::HWND window;
+    win::WPARAM command;
+};
+
+struct ScreenText {
+    std::u16string text;
+    win::RECT place;
+    win::D3DCOLOR colour;
+};
+
+// Keys, show commands and cursors the fake's keyboard, window menu and tests use.
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_F10 = 0x79;
+inline constexpr int SW_MAXIMIZE = 3;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_RESTORE = 9;
+inline constexpr win::DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr uintptr_t IDC_ARROW = 32512;
+inline constexpr uintptr_t IDC_IBEAM = 32513;
+// Where Windows puts a minimised top-level window, and its size there.
+inline constexpr int MINIMISED_AT = -32000;
+inline constexpr int MINIMISED_WIDTH = 160, MINIMISED_HEIGHT = 28;
 
 struct Os;
 
@@ -324,6 +366,21 @@ struct Os {
     win::UINT systemDpi = 96;              // GetDpiForSystem and the screen's LOGPIXELSY
     std::set<std::string> absentFunctions; // missing from this system: they answer as their failure does
     std::set<int> keysDown;
+    // The thread's key state, as GetKeyState reports it: keysDown (the high bit) and keysToggled (the low
+    // bit, flipped at each press of any key) follow the keyboard messages the thread takes from its queue,
+    // not the keyboard itself. keysHeld is the keyboard now.
+    std::set<int> keysToggled;
+    std::set<int> keysHeld;
+    // Keyboard input for the thread, from pressKey and releaseKey. GetMessageW takes posted messages first,
+    // then input, and a WM_QUIT only when nothing else waits before it.
+    std::deque<win::MSG> inputQueue;
+    // Alt went down and no other key since: its release opens the menu.
+    bool altAlone = false;
+    // The user presses or releases a key: a key message for the keyboard focus, which is the active window
+    // (its input is dropped when that is another process's or none). Alt down makes a system key.
+    void pressKey(int virtualKey);
+    void releaseKey(int virtualKey);
+    void tapKey(int virtualKey);       // press and release
     std::deque<win::MSG> messageQueue; // GetMessageW takes from here; on an empty one it throws BlocksForever
     int getMessageErrors = 0;          // this many GetMessageW calls fail with -1 before the queue is read
     // The system's ANSI code page (CP_ACP), here an English Windows': a text decoded with it is garbled.
@@ -364,6 +421,20 @@ struct Os {
     // may make the game's the active one), or none. Each change the calls made, in order.
     win::HWND activeWindow = nullptr;
     std::vector<Activation> activations;
+
+    // The taskbar's buttons, in the order they came.
+    std::vector<win::HWND> taskbarButtons;
+    bool hasTaskbarButton(win::HWND window) const;
+    // Every window menu opened and what became of it, every time the menu bar was entered by a lone Alt (or
+    // F10) and every move or size loop entered; what the user does in such a loop.
+    std::vector<WindowMenu> windowMenus;
+    std::vector<win::HWND> menuModes;
+    std::vector<MoveSizeLoop> moveSizeLoops;
+    win::POINT dragBy{16, 16};
+    // The texts of the last frame presented, where the screen shows them: Present with no rectangles
+    // stretches the back buffer over the device window's client area, and a hidden or minimised window shows
+    // nothing.
+    std::vector<ScreenText> screenTexts();
 
     // Run by the call they name, before it does anything. Every call is counted for them, by its name in the
     // call log, whether or not the log is on.

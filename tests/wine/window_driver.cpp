@@ -9,6 +9,8 @@
 //   window_driver rect TITLE                       prints "left top right bottom"
 //   window_driver exstyle TITLE                    prints the extended style in hex
 //   window_driver visible TITLE                    prints "visible=V": 1 when the window is shown
+//   window_driver shown TITLE                      prints "iconic=I zoomed=Z": 1 when the window is
+//                                                  minimised, or maximised
 //   window_driver state TITLE CAPTION              prints "enabled=E checked=C" of a control
 //   window_driver place TITLE CAPTION              prints "x y width height" of a control in its parent's
 //                                                  client area
@@ -17,6 +19,8 @@
 //                                                  sent, so it has happened when this returns)
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
+//   window_driver syscommand TITLE SC              posts WM_SYSCOMMAND with SC (e.g. 0xF020, Minimize) to
+//                                                  the window, as the window menu or the system would
 //   window_driver ok TITLE                         presses OK in a message box
 //   window_driver flush TITLE [TIMEOUT_MS]         returns once the window's thread has handled every message
 //                                                  posted to it before
@@ -252,6 +256,10 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
         return 0;
     }
+    if (is(command, L"shown")) {
+        std::printf("iconic=%d zoomed=%d\n", IsIconic(window) ? 1 : 0, IsZoomed(window) ? 1 : 0);
+        return 0;
+    }
     if (is(command, L"captions")) {
         printUtf8(textOf(window));
         EnumChildWindows(window, printCaption, 0);
@@ -283,6 +291,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (is(command, L"close")) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     if (is(command, L"ok")) return PostMessageW(window, WM_COMMAND, IDOK, 0) ? 0 : 1;
+    if (is(command, L"syscommand") && argc > 3) {
+        const WPARAM sc = static_cast<WPARAM>(std::wcstoul(argv[3], nullptr, 0));
+        return PostMessageW(window, WM_SYSCOMMAND, sc, 0) ? 0 : 1;
+    }
     if (is(command, L"key") && argc > 3) {
         const WPARAM vk = static_cast<WPARAM>(std::wcstoul(argv[3], nullptr, 0));
         return PostMessageW(window, WM_KEYDOWN, vk, 1) ? 0 : 1;
