@@ -578,17 +578,25 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         os().beforeSnapshot.pop_front();
         script(os());
     }
-    if (os().snapshotsFail) return INVALID_HANDLE_VALUE;
+    // Windows documents ERROR_BAD_LENGTH for a snapshot taken while modules load, and asks for a retry.
+    if (fake::failsNow("CreateToolhelp32Snapshot") || os().snapshotsFail) {
+        os().lastError = fake::ERROR_BAD_LENGTH;
+        return INVALID_HANDLE_VALUE;
+    }
     fake::Os::Snapshot snapshot;
     if (flags & TH32CS_SNAPPROCESS) {
-        snapshot.processes.reserve(os().processes.size());
-        for (const fake::Process& p : os().processes) {
+        snapshot.processes.reserve(os().processes.size() + 1);
+        const auto add = [&](win::DWORD id, const std::string& imageName) {
             PROCESSENTRY32 entry{};
             entry.dwSize = sizeof entry;
-            entry.th32ProcessID = p.id;
-            copyName(entry.szExeFile, p.imageName);
+            entry.th32ProcessID = id;
+            copyName(entry.szExeFile, imageName);
             snapshot.processes.push_back(entry);
-        }
+        };
+        for (const fake::Process& p : os().processes)
+            add(p.id, p.imageName);
+        // Windows lists the caller in every snapshot of processes: one that lists nothing is not a success.
+        if (fake::findProcess(os().ownProcessId) == nullptr) add(os().ownProcessId, fake::OWN_IMAGE_NAME);
     }
     if (flags & TH32CS_SNAPMODULE) {
         // Process id 0 means the own process, which has no scripted modules.
@@ -632,6 +640,11 @@ BOOL nextEntry(HANDLE snapshot, Entry* entry, bool first, std::vector<Entry> fak
 
 BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
     fake::record("Process32First", snapshot);
+    // What Windows answers for a snapshot it found no process in.
+    if (fake::failsNow("Process32First")) {
+        os().lastError = fake::ERROR_NO_MORE_FILES;
+        return FALSE;
+    }
     return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::processes);
 }
 

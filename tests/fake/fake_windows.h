@@ -86,6 +86,10 @@ inline constexpr win::HRESULT E_INVALIDARG = static_cast<win::HRESULT>(0x8007005
 // Where the own executable is loaded: its module handle.
 inline constexpr uintptr_t OWN_MODULE = 0x00400000;
 inline constexpr win::HRESULT E_OUTOFMEMORY = static_cast<win::HRESULT>(0x8007000Eu);
+// The own process as snapshots list it, and the errors the snapshot functions leave.
+inline constexpr const char* OWN_IMAGE_NAME = "talent-overlay.exe";
+inline constexpr win::DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr win::DWORD ERROR_BAD_LENGTH = 24;
 
 // A monitor: its rectangle on the virtual screen and its DPI. The first one is the primary monitor, whose
 // top-left corner is (0, 0).
@@ -312,6 +316,8 @@ struct Os {
     win::DWORD ownProcessId = 4242;
     bool terminationRefused = false;
     bool snapshotsFail = false;
+    // What the last failing call left for GetLastError, where the fake models it (the snapshot functions).
+    win::DWORD lastError = 0;
     bool direct3dMissing = false;
     // Calls scripted to fail, by function name ("RegisterClassExW", "CreateWindowExW",
     // "IDirect3D9_CreateDevice", "D3DXCreateFontW", "D3DXCreateTextureFromFileInMemory", ...): which of its
