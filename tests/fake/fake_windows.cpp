@@ -532,6 +532,18 @@ void Os::changeDpi(win::HWND handle, win::UINT dpi, win::RECT suggested) {
     callWindowProc(handle, win::WM_DPICHANGED, both, reinterpret_cast<win::LPARAM>(&suggested));
 }
 
+void Os::setComposition(bool on) {
+    if (compositionEnabled == on) return;
+    compositionEnabled = on;
+    std::vector<win::HWND> topLevel;
+    for (CreatedWindow& w : windows) {
+        if (!on) w.glass = std::nullopt;
+        if (w.parent == nullptr && !w.destroyed) topLevel.push_back(w.handle);
+    }
+    for (win::HWND handle : topLevel)
+        callWindowProc(handle, win::WM_DWMCOMPOSITIONCHANGED, 0, 0);
+}
+
 const ImageLoad* Os::image(win::HANDLE handle) const {
     for (const ImageLoad& i : images)
         if (handle != nullptr && i.handle == handle) return &i;
@@ -1250,8 +1262,17 @@ HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
                  margins->cyTopHeight, margins->cyBottomHeight);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return fake::E_HANDLE;
+    if (!os().compositionEnabled) return fake::DWM_E_COMPOSITIONDISABLED;
     w->glass = *margins;
     return 0;
+}
+
+HRESULT DwmIsCompositionEnabled(BOOL* enabled) {
+    if (fake::absent("DwmIsCompositionEnabled")) return E_NOTIMPL;
+    fake::record("DwmIsCompositionEnabled");
+    if (enabled == nullptr) return fake::E_INVALIDARG;
+    *enabled = os().compositionEnabled ? TRUE : FALSE;
+    return S_OK;
 }
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
