@@ -1151,7 +1151,27 @@ HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     fake::record("MonitorFromPoint", point.x, point.y, flags);
-    return fake::monitorHandle(fake::monitorAt(point.x, point.y));
+    const std::vector<fake::Monitor>& monitors = os().monitors;
+    // The monitor that holds the point; off every monitor, as the flags ask: none, the primary or the
+    // nearest.
+    size_t nearest = 0;
+    int64_t nearestDistance = -1;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const RECT& r = monitors[i].rect;
+        const int64_t dx = point.x < r.left     ? r.left - point.x
+                           : point.x >= r.right ? point.x - r.right + 1
+                                                : 0;
+        const int64_t dy = point.y < r.top       ? r.top - point.y
+                           : point.y >= r.bottom ? point.y - r.bottom + 1
+                                                 : 0;
+        if (dx == 0 && dy == 0) return fake::monitorHandle(i);
+        if (nearestDistance < 0 || dx * dx + dy * dy < nearestDistance) {
+            nearest = i;
+            nearestDistance = dx * dx + dy * dy;
+        }
+    }
+    if (flags == MONITOR_DEFAULTTONEAREST) return fake::monitorHandle(nearest);
+    return flags == MONITOR_DEFAULTTOPRIMARY ? fake::monitorHandle(0) : nullptr;
 }
 
 HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
