@@ -48,6 +48,7 @@ void locateGame() {
 void attachToGame() {
     // One attachment, one overlay and one render thread: a second would share them without any lock.
     if (attachedToGame) return;
+    // A snapshot that failed counts as no game here: the player is told, and presses again.
     if (!isProcessRunning(GAME_PROCESS_NAME)) {
         showTimedMessage("请在泉水内启动！", "提示", nullptr, win::MB_OK, 2000);
         return;

@@ -9,7 +9,9 @@
 #include "overlay/text_panel.h"
 
 void refreshWithoutDrawing(TalentChoice talent) {
-    if (!isProcessRunning(GAME_PROCESS_NAME)) endOwnProcess(); // ends the program here
+    // Only a snapshot that worked and lacks the game ends the program here; a failed one tells nothing, and
+    // the frame goes on with whatever the reads find.
+    if (processPresence(GAME_PROCESS_NAME) == ProcessPresence::Absent) endOwnProcess();
     composeClockLine();
     composeDayLine();
     readGameValues();

@@ -1,8 +1,8 @@
 // Whole refreshes against a game whose memory, clock, local time and presence come from the input bytes.
-// Beyond the sanitizers, every refresh must leave no handle open, end the program exactly when the game
-// check fails and the end is not refused, otherwise draw four lines: the texts, class and damage that the
-// rules and formulas give for the values a plain walk over the same memory finds, worked out here without
-// the program's own figure and text functions.
+// Beyond the sanitizers, every refresh must leave no handle open, end the program exactly when a snapshot
+// that worked lacks the game (a refused end included), otherwise draw four lines: the texts, class and damage
+// that the rules and formulas give for the values a plain walk over the same memory finds, worked out here
+// without the program's own figure and text functions.
 //
 // Input, little-endian; missing bytes read as zero:
 //   byte 0      bits 0-1 talent (0 max-health bonus, 1 low-health bonus, 2 and 3 none)
@@ -421,7 +421,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void (*const refresh)() = talent == Talent::MaxHealthBonus   ? refreshMaxHealthBonus
                               : talent == Talent::LowHealthBonus ? refreshLowHealthBonus
                                                                  : refreshNoTalent;
-    const bool gameCheckFails = !gameRunning || snapshotsFail;
+    // A snapshot that fails tells nothing of the game, and the frame goes on.
+    const bool gameCheckFails = !gameRunning && !snapshotsFail;
     // A listed module at base 0 also ends the search, which gives the same root as no module at all.
     const bool markerBaseFound = gameRunning && moduleListed && !snapshotsFail;
 

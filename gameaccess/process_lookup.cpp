@@ -13,24 +13,25 @@ template <size_t N> std::string_view nameField(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, limit));
 }
 
-// The first process in snapshot order whose image name matches, ignoring ASCII case.
-bool findProcessEntry(win::DWORD snapshotFlags, std::string_view imageName, ProcessId* found) {
+// The first process in snapshot order whose image name matches, ignoring ASCII case. Unknown when the
+// snapshot fails (Windows asks callers to retry one that fails with ERROR_BAD_LENGTH) or has no first entry.
+ProcessPresence findProcessEntry(win::DWORD snapshotFlags, std::string_view imageName, ProcessId* found) {
     win::HANDLE snapshot = win::CreateToolhelp32Snapshot(snapshotFlags, 0);
-    if (snapshot == win::INVALID_HANDLE_VALUE) return false;
+    if (snapshot == win::INVALID_HANDLE_VALUE) return ProcessPresence::Unknown;
     const std::string wanted = toLowerAscii(imageName);
     win::PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    bool matched = false;
-    for (win::BOOL more = win::Process32First(snapshot, &entry); more;
-         more = win::Process32Next(snapshot, &entry)) {
+    win::BOOL more = win::Process32First(snapshot, &entry);
+    ProcessPresence presence = more ? ProcessPresence::Absent : ProcessPresence::Unknown;
+    for (; more; more = win::Process32Next(snapshot, &entry)) {
         if (toLowerAscii(nameField(entry.szExeFile)) == wanted) {
-            matched = true;
+            presence = ProcessPresence::Running;
             *found = entry.th32ProcessID;
             break;
         }
     }
     win::CloseHandle(snapshot);
-    return matched;
+    return presence;
 }
 
 } // namespace
@@ -53,14 +54,19 @@ std::string toLowerAscii(std::string_view text) {
     return folded;
 }
 
-bool isProcessRunning(std::string_view imageName) {
+ProcessPresence processPresence(std::string_view imageName) {
     ProcessId ignored = 0;
     return findProcessEntry(win::TH32CS_SNAPALL, imageName, &ignored);
 }
 
+bool isProcessRunning(std::string_view imageName) {
+    return processPresence(imageName) == ProcessPresence::Running;
+}
+
 ProcessId findProcessId(std::string_view imageName) {
     ProcessId found = 0;
-    return findProcessEntry(win::TH32CS_SNAPPROCESS, imageName, &found) ? found : 0;
+    return findProcessEntry(win::TH32CS_SNAPPROCESS, imageName, &found) == ProcessPresence::Running ? found
+                                                                                                    : 0;
 }
 
 win::HWND findTopLevelWindow(const char* className, const char* windowTitle) {

@@ -34,6 +34,14 @@ bool ignoredWindowCommand(win::WPARAM command) {
     }
 }
 
+// Windows drops the glass while composition is off and asks for it again each time composition comes back.
+// A query that fails tells nothing, so the extension is tried; it fails by itself while composition is off.
+void extendGlassAgain(win::HWND window) {
+    win::BOOL enabled = win::FALSE;
+    if (win::DwmIsCompositionEnabled(&enabled) == win::S_OK && !enabled) return;
+    win::DwmExtendFrameIntoClientArea(window, &overlayWindowState.glassMargins);
+}
+
 } // namespace
 
 void measureGameWindow() {
@@ -69,8 +77,8 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
     win::ShowWindow(created, win::SW_SHOWNORMAL);
     win::UpdateWindow(created);
     // Glass over the whole client area; with the transparent clear colour this lets the game show through.
-    const win::MARGINS margins{0, 0, width, height};
-    win::DwmExtendFrameIntoClientArea(created, &margins);
+    overlayWindowState.glassMargins = win::MARGINS{0, 0, width, height};
+    win::DwmExtendFrameIntoClientArea(created, &overlayWindowState.glassMargins);
     *window = created;
     return startRenderer(created, width, height, frameRoutine);
 }
@@ -86,6 +94,10 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
         return 0;
     }
     if (message == win::WM_SYSCOMMAND && ignoredWindowCommand(wParam)) return 0;
+    if (message == win::WM_DWMCOMPOSITIONCHANGED) {
+        extendGlassAgain(window);
+        return 0;
+    }
     return win::DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -14,6 +14,7 @@ struct OverlayWindowState {
     int32_t overlayHeight = 0;
     win::HWND overlayWindow = nullptr;
     win::MSG messageRecord{};
+    win::MARGINS glassMargins{}; // as the overlay's frame was first extended
 };
 extern OverlayWindowState overlayWindowState;
 extern int32_t& overlayWidth;

@@ -63,9 +63,13 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
                                      FrameRoutine frameRoutine) {
     if (createDevice(window, width, height) == nullptr) return nullptr;
     win::D3DXCreateLine(overlayDevice, &overlayLine);
-    // The lines and their font are made for the monitor that shows the overlay; D3DX takes the height as
-    // pixels and never scales it itself.
-    panelLayout = panelLayoutFor(windowDpi(window));
+    // The lines and their font are made for the monitor that holds the overlay's top-left corner, where they
+    // are drawn, not for the one with most of a window that may be larger than it. D3DX takes the height as
+    // pixels and never scales it itself. A rectangle that cannot be read leaves (0, 0), where the overlay
+    // was made.
+    win::RECT placed{};
+    win::GetWindowRect(window, &placed);
+    panelLayout = panelLayoutFor(dpiAtPoint(win::POINT{placed.left, placed.top}));
     win::D3DXCreateFontW(overlayDevice, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0,
                          WideText("Verdana"), &overlayFont);
     win::D3DXCreateSprite(overlayDevice, &overlaySprite);

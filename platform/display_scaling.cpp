@@ -46,6 +46,10 @@ win::UINT windowDpi(win::HWND window) {
     return monitorDpi(win::MonitorFromWindow(window, win::MONITOR_DEFAULTTONEAREST));
 }
 
+win::UINT dpiAtPoint(win::POINT point) {
+    return monitorDpi(win::MonitorFromPoint(point, win::MONITOR_DEFAULTTONEAREST));
+}
+
 int systemMetricForDpi(int index, win::UINT dpi) {
     if (const int metric = win::GetSystemMetricsForDpi(index, dpi); metric != 0) return metric;
     return mulDiv(win::GetSystemMetrics(index), static_cast<int32_t>(dpi), static_cast<int32_t>(systemDpi()));

@@ -25,6 +25,10 @@ win::UINT primaryMonitorDpi();
 // The DPI of the monitor that shows the window; the system DPI without the newer functions.
 win::UINT windowDpi(win::HWND window);
 
+// The DPI of the monitor that holds the point, or of the nearest one; the system DPI without
+// GetDpiForMonitor.
+win::UINT dpiAtPoint(win::POINT point);
+
 // A metric (SM_CXICON, ...) at `dpi`; without GetSystemMetricsForDpi, the system's own scaled from its DPI.
 int systemMetricForDpi(int index, win::UINT dpi);
 

@@ -1,4 +1,5 @@
-// dwmapi: the glass frame that lets the game show through the overlay's cleared pixels.
+// dwmapi: the glass frame that lets the game show through the overlay's cleared pixels, and whether
+// composition, which draws it, is on.
 #include "platform/windows_api.h"
 
 #include <windows.h>
@@ -22,6 +23,11 @@ namespace win {
 HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
     static const auto bound = BIND_BY_NAME("dwmapi.dll", DwmExtendFrameIntoClientArea);
     return bound(reinterpret_cast<::HWND>(window), reinterpret_cast<const ::MARGINS*>(margins));
+}
+
+HRESULT DwmIsCompositionEnabled(BOOL* enabled) {
+    static const auto bound = BIND_IF_PRESENT("dwmapi.dll", DwmIsCompositionEnabled);
+    return bound != nullptr ? bound(enabled) : E_NOTIMPL;
 }
 
 } // namespace win

@@ -251,6 +251,7 @@ inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_DPICHANGED = 0x02E0;
+inline constexpr UINT WM_DWMCOMPOSITIONCHANGED = 0x031E;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
@@ -350,6 +351,9 @@ BOOL DeleteObject(HGDIOBJ object);
 
 // dwmapi
 HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);
+// Bound when present, though dwmapi has it wherever it has the function above; a missing one answers
+// E_NOTIMPL.
+HRESULT DwmIsCompositionEnabled(BOOL* enabled);
 
 // Direct3D 9 and D3DX 9, as opaque objects with the few methods the program calls.
 struct IDirect3D9;

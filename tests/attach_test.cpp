@@ -80,6 +80,28 @@ TEST_F(AttachTest, WithoutTheGameShowsTheTimedMessageAndStaysIdle) {
     EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr);
 }
 
+// The attach keeps the old rule: a game check whose snapshot fails, or lists nothing, finds no game. The
+// player is told as when the game is not running, and the next press attaches.
+TEST_F(AttachTest, AFailedSnapshotAtTheCheckAsksForAnotherPress) {
+    for (const char* failing : {"CreateToolhelp32Snapshot", "Process32First"}) {
+        SetUp(); // a fresh program and world for each
+        installGame(GameScenario{});
+        check(maxHealth);
+        os().failures[failing] = {1};
+        attachToGame();
+        ASSERT_EQ(os().messageBoxes.size(), 1u) << failing;
+        EXPECT_EQ(os().messageBoxes[0].text, u"请在泉水内启动！") << failing;
+        EXPECT_FALSE(attachedToGame) << failing;
+        EXPECT_EQ(os().windowWithTitle(u"VORUZA"), nullptr) << failing;
+        EXPECT_TRUE(os().openHandles.empty()) << failing;
+
+        attachToGame();
+        EXPECT_EQ(os().messageBoxes.size(), 1u) << failing;
+        EXPECT_EQ(gameAttachment.gameProcessId, gamePid) << failing;
+        EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr) << failing;
+    }
+}
+
 TEST_F(AttachTest, FillsTheAttachmentAndHandsTheCheckedTalentToTheOverlay) {
     installGame(GameScenario{});
     struct Case {

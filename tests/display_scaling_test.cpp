@@ -144,8 +144,8 @@ TEST_F(DisplayScalingTest, EveryFigureIsScaledForTheDpiOfItsWindow) {
     }
 }
 
-// The overlay takes the DPI of the monitor that shows it, the primary one at (0, 0), even when the main window
-// has moved to a monitor of another DPI.
+// The overlay takes the DPI of the monitor that shows it, the primary one at (0, 0), even when the main
+// window has moved to a monitor of another DPI.
 TEST_F(DisplayScalingTest, TheOverlayFollowsItsOwnMonitor) {
     os().monitors.push_back(fake::Monitor{win::RECT{1280, 0, 3200, 1080}, 144});
     createMainWindow();
@@ -159,6 +159,43 @@ TEST_F(DisplayScalingTest, TheOverlayFollowsItsOwnMonitor) {
     ASSERT_EQ(os().fonts.size(), 1u);
     EXPECT_EQ(os().fonts[0].height, 13);
     EXPECT_EQ(rectOf(os().textDraws.at(3).box), (Rect{1, 200, 500, 100}));
+}
+
+// A game window larger than the primary monitor, with most of it on a second monitor of another DPI: Windows
+// gives the overlay that monitor's DPI, but its lines are drawn in its top-left corner, on the primary one,
+// and their font and boxes are made for that.
+TEST_F(DisplayScalingTest, TheOverlaysLinesFollowTheMonitorOfItsTopLeftCorner) {
+    struct Case {
+        const char* system;
+        std::set<std::string> absent;
+        win::UINT primaryDpi, secondDpi;
+        const Layout& expected;
+    } cases[] = {
+        {"Windows 10, 96 on the primary, 144 beside it", {}, 96, 144, layouts[0]},
+        {"Windows 10, 144 on the primary, 96 beside it", {}, 144, 96, layouts[2]},
+        {"Windows 8.1, 96 on the primary, 192 beside it", fake::WINDOWS_8_1, 96, 192, layouts[0]},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        os().absentFunctions = c.absent;
+        os().systemDpi = c.primaryDpi;
+        os().monitors[0].dpi = c.primaryDpi;
+        os().monitors.push_back(fake::Monitor{win::RECT{1280, 0, 3840, 1440}, c.secondDpi});
+        installGame(GameScenario{});
+        os().topLevelWindows.front().rect = win::RECT{0, 0, 3000, 1000}; // 1720 of its 3000 on the second
+        createMainWindow();
+        queueQuit();
+        mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID, 0);
+        openScene();
+        drawTextPanel();
+        EXPECT_EQ(rectOf(window(u"VORUZA")), (Rect{0, 0, 3000, 1000})) << c.system;
+        EXPECT_EQ(window(u"VORUZA").dpi, c.secondDpi) << c.system << ": Windows' DPI for the overlay";
+        ASSERT_EQ(os().fonts.size(), 1u) << c.system;
+        EXPECT_EQ(os().fonts[0].height, c.expected.overlayFont) << c.system;
+        ASSERT_EQ(os().textDraws.size(), 4u) << c.system;
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(rectOf(os().textDraws[i].box), c.expected.lines[i]) << c.system << ": line " << i + 1;
+    }
 }
 
 // Windows moves the window to a monitor of 144 DPI: it takes the suggested rectangle, its controls the 144

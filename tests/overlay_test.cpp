@@ -296,6 +296,56 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     EXPECT_EQ(os().textDraws.size(), 12u);
 }
 
+// Composition switched off and on in mid-match, as Windows 7 does at a theme change: the glass it dropped is
+// extended again, with the same margins, and nothing else changes. Where the query is missing, the extension
+// is tried at each change and fails by itself while composition is off.
+TEST_F(OverlayTest, TheGlassIsExtendedAgainWhenCompositionComesBack) {
+    const auto linesShown = [] {
+        std::vector<std::string> shown;
+        for (const fake::TextDraw& draw : fake::os().device.screen)
+            shown.push_back(fake::utf8(draw.text) + " at " + std::to_string(draw.box.left) + ", " +
+                            std::to_string(draw.box.top));
+        return shown;
+    };
+    for (bool queryPresent : {true, false}) {
+        const std::string row = queryPresent ? "with the query" : "without the query";
+        resetProgramState();
+        if (!queryPresent) os().absentFunctions = {"DwmIsCompositionEnabled"};
+        gameValues.dayLine = "day", gameValues.clockLine = "clock", gameValues.attackText = "75";
+        gameValues.healText = "7.5", gameValues.critLine = "crit";
+        win::HWND created = nullptr;
+        win::IDirect3DDevice9* device = createOverlay(1280, 720, drawTextPanel, &created);
+        ASSERT_NE(device, nullptr) << row;
+        renderFrame(drawTextPanel);
+        const std::vector<std::string> before = linesShown();
+        ASSERT_EQ(before.size(), 4u) << row;
+
+        os().setComposition(false);
+        EXPECT_FALSE(os().window(created)->glass.has_value()) << row;
+        renderFrame(drawTextPanel);
+        os().setComposition(true);
+        const fake::CreatedWindow& overlay = *os().window(created);
+        ASSERT_TRUE(overlay.glass.has_value()) << row << ": left opaque for the rest of the match";
+        EXPECT_EQ(overlay.glass->cxLeftWidth, 0) << row;
+        EXPECT_EQ(overlay.glass->cxRightWidth, 0) << row;
+        EXPECT_EQ(overlay.glass->cyTopHeight, 1280) << row;
+        EXPECT_EQ(overlay.glass->cyBottomHeight, 720) << row;
+        EXPECT_EQ(os().countCalls("DwmExtendFrameIntoClientArea"), queryPresent ? 2u : 3u) << row;
+        renderFrame(drawTextPanel);
+
+        EXPECT_EQ(overlayDevice, device) << row;
+        EXPECT_EQ(os().device.state, fake::DeviceState::Operational) << row;
+        EXPECT_TRUE(os().device.resets.empty()) << row;
+        EXPECT_EQ(os().device.presents, 3u) << row;
+        EXPECT_EQ(os().fonts.size(), 1u) << row;
+        EXPECT_EQ(linesShown(), before) << row;
+        EXPECT_EQ((std::vector<int>{overlay.x, overlay.y, overlay.width, overlay.height}),
+                  (std::vector<int>{0, 0, 1280, 720}))
+            << row;
+        EXPECT_TRUE(os().isVisible(created)) << row;
+    }
+}
+
 TEST_F(OverlayTest, WindowProcedurePostsQuitWithZeroOnDestroy) {
     win::HWND w = reinterpret_cast<win::HWND>(0x99);
     EXPECT_EQ(overlayWindowProc(w, win::WM_DESTROY, 0, 0), 0);

@@ -95,6 +95,33 @@ TEST_F(ProcessLookupTest, NoMatchOrNoSnapshotGivesFalseAndZero) {
     EXPECT_EQ(findProcessId("League of Legends.exe"), 0u);
 }
 
+// Only a snapshot that was taken and walked answers; the caller is in every one, so its first entry is
+// always there.
+TEST_F(ProcessLookupTest, PresenceIsUnknownWhenTheSnapshotFailsOrListsNothing) {
+    struct Case {
+        const char* what;
+        bool gameRunning;
+        const char* failing; // null: nothing fails
+        ProcessPresence presence;
+    } cases[] = {
+        {"listed", true, nullptr, ProcessPresence::Running},
+        {"not listed", false, nullptr, ProcessPresence::Absent},
+        {"no snapshot", true, "CreateToolhelp32Snapshot", ProcessPresence::Unknown},
+        {"no snapshot, no game", false, "CreateToolhelp32Snapshot", ProcessPresence::Unknown},
+        {"no first entry", true, "Process32First", ProcessPresence::Unknown},
+        {"no first entry, no game", false, "Process32First", ProcessPresence::Unknown},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        if (c.gameRunning) os().addProcess(9, "League of Legends.exe");
+        if (c.failing != nullptr) os().failures[c.failing] = {0};
+        EXPECT_EQ(processPresence("League of Legends.exe"), c.presence) << c.what;
+        EXPECT_EQ(isProcessRunning("League of Legends.exe"), c.presence == ProcessPresence::Running)
+            << c.what;
+        EXPECT_TRUE(os().openHandles.empty()) << c.what;
+    }
+}
+
 TEST_F(ProcessLookupTest, ImageNameIsReadUpTo256Bytes) {
     // A name that fills the whole field is compared by its first 256 bytes only.
     std::string longName(300, 'a');

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "figures/clock_lines.h"
 #include "figures/game_values.h"
@@ -247,6 +249,58 @@ TEST_F(RefreshCycleTest, GameGoneEndsTheProgramBeforeAnyRead) {
         EXPECT_TRUE(os().textDraws.empty());
         EXPECT_EQ(os().countCalls("ReadProcessMemory"), 0u);
         EXPECT_EQ(os().ending->call, refused ? "ExitProcess" : "TerminateProcess");
+    }
+}
+
+// A snapshot that fails (or has no first entry) says nothing about the game: the frame goes on, and the reads
+// find the game or not by themselves. Only a snapshot that worked and lacks the game ends the program.
+TEST_F(RefreshCycleTest, OnlyASnapshotThatWorkedWithoutTheGameEndsTheProgram) {
+    constexpr size_t refreshes = 4;
+    const struct Row {
+        const char* what;
+        const char* failing;            // "CreateToolhelp32Snapshot" or "Process32First"
+        std::set<size_t> failingChecks; // the refreshes whose game check fails, counted from 1
+        size_t gameGoesBefore;          // that refresh's game check; 0: the game stays
+        size_t endsAt;                  // the refresh that ends the program; 0: none does
+    } rows[] = {
+        {"the first refresh's snapshot fails", "CreateToolhelp32Snapshot", {1}, 0, 0},
+        {"one fails in mid-match", "CreateToolhelp32Snapshot", {3}, 0, 0},
+        {"two fail in a row", "CreateToolhelp32Snapshot", {2, 3}, 0, 0},
+        {"a failure, then a good snapshot without the game", "CreateToolhelp32Snapshot", {2}, 2, 3},
+        {"a snapshot that lists no process", "Process32First", {2}, 0, 0},
+        {"no process listed, then a good snapshot without the game", "Process32First", {1}, 1, 2},
+    };
+    for (const Row& row : rows) {
+        resetProgramState();
+        attach(classOneTarget());
+        // Each refresh takes two snapshots, the game check and then the marker's module lookup; only the
+        // check walks processes.
+        std::set<size_t>& failing = os().failures[row.failing];
+        for (size_t check : row.failingChecks)
+            failing.insert(row.failing == std::string("Process32First") ? check : 2 * check - 1);
+        if (row.gameGoesBefore != 0)
+            os().worldChanges = {{"CreateToolhelp32Snapshot", 2 * row.gameGoesBefore - 1,
+                                  [](fake::Os& world) { world.endProcess(gamePid); }}};
+        for (size_t refresh = 1; refresh <= refreshes; ++refresh) {
+            const std::string at = std::string(row.what) + ", refresh " + std::to_string(refresh);
+            const size_t drawn = os().textDraws.size(), reads = os().memoryReads;
+            const std::optional<win::UINT> ended = exitCodeOf(refreshNoTalent);
+            EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0xF, 0x0)"), refresh) << at;
+            if (refresh == row.endsAt) {
+                EXPECT_EQ(ended, std::optional<win::UINT>(0)) << at;
+                EXPECT_EQ(os().memoryReads, reads) << at << ": read after the game had gone";
+                EXPECT_EQ(os().textDraws.size(), drawn) << at;
+                break;
+            }
+            EXPECT_EQ(ended, std::nullopt) << at;
+            if (ended) break;
+            EXPECT_EQ(os().textDraws.size(), drawn + 4) << at;
+            const bool gameThere = row.gameGoesBefore == 0 || refresh < row.gameGoesBefore;
+            EXPECT_EQ(gameValues.attackDamage, gameThere ? 100.0f : 0.0f) << at;
+            EXPECT_EQ(gameValues.clockLine, clockLineText(gameThere ? 754.0f : 0.0f)) << at;
+            EXPECT_TRUE(os().openHandles.empty()) << at;
+        }
+        EXPECT_EQ(os().ending.has_value(), row.endsAt != 0) << row.what;
     }
 }
 

@@ -799,6 +799,18 @@ void Os::changeDpi(win::HWND handle, win::UINT dpi, win::RECT suggested) {
     callWindowProc(handle, win::WM_DPICHANGED, both, reinterpret_cast<win::LPARAM>(&suggested));
 }
 
+void Os::setComposition(bool on) {
+    if (compositionEnabled == on) return;
+    compositionEnabled = on;
+    std::vector<win::HWND> topLevel;
+    for (CreatedWindow& w : windows) {
+        if (!on) w.glass = std::nullopt;
+        if (w.parent == nullptr && !w.destroyed) topLevel.push_back(w.handle);
+    }
+    for (win::HWND handle : topLevel)
+        callWindowProc(handle, win::WM_DWMCOMPOSITIONCHANGED, 0, 0);
+}
+
 const ImageLoad* Os::image(win::HANDLE handle) const {
     for (const ImageLoad& i : images)
         if (handle != nullptr && i.handle == handle) return &i;
@@ -898,17 +910,25 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         os().beforeSnapshot.pop_front();
         script(os());
     }
-    if (os().snapshotsFail) return INVALID_HANDLE_VALUE;
+    // Windows documents ERROR_BAD_LENGTH for a snapshot taken while modules load, and asks for a retry.
+    if (fake::failsNow("CreateToolhelp32Snapshot") || os().snapshotsFail) {
+        os().lastError = fake::ERROR_BAD_LENGTH;
+        return INVALID_HANDLE_VALUE;
+    }
     fake::Os::Snapshot snapshot;
     if (flags & TH32CS_SNAPPROCESS) {
-        snapshot.processes.reserve(os().processes.size());
-        for (const fake::Process& p : os().processes) {
+        snapshot.processes.reserve(os().processes.size() + 1);
+        const auto add = [&](win::DWORD id, const std::string& imageName) {
             PROCESSENTRY32 entry{};
             entry.dwSize = sizeof entry;
-            entry.th32ProcessID = p.id;
-            copyName(entry.szExeFile, p.imageName);
+            entry.th32ProcessID = id;
+            copyName(entry.szExeFile, imageName);
             snapshot.processes.push_back(entry);
-        }
+        };
+        for (const fake::Process& p : os().processes)
+            add(p.id, p.imageName);
+        // Windows lists the caller in every snapshot of processes: one that lists nothing is not a success.
+        if (fake::findProcess(os().ownProcessId) == nullptr) add(os().ownProcessId, fake::OWN_IMAGE_NAME);
     }
     if (flags & TH32CS_SNAPMODULE) {
         // Process id 0 means the own process, which has no scripted modules.
@@ -952,6 +972,11 @@ BOOL nextEntry(HANDLE snapshot, Entry* entry, bool first, std::vector<Entry> fak
 
 BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
     fake::record("Process32First", snapshot);
+    // What Windows answers for a snapshot it found no process in.
+    if (fake::failsNow("Process32First")) {
+        os().lastError = fake::ERROR_NO_MORE_FILES;
+        return FALSE;
+    }
     return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::processes);
 }
 
@@ -1458,7 +1483,27 @@ HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     fake::record("MonitorFromPoint", point.x, point.y, flags);
-    return fake::monitorHandle(fake::monitorAt(point.x, point.y));
+    const std::vector<fake::Monitor>& monitors = os().monitors;
+    // The monitor that holds the point; off every monitor, as the flags ask: none, the primary or the
+    // nearest.
+    size_t nearest = 0;
+    int64_t nearestDistance = -1;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const RECT& r = monitors[i].rect;
+        const int64_t dx = point.x < r.left     ? r.left - point.x
+                           : point.x >= r.right ? point.x - r.right + 1
+                                                : 0;
+        const int64_t dy = point.y < r.top       ? r.top - point.y
+                           : point.y >= r.bottom ? point.y - r.bottom + 1
+                                                 : 0;
+        if (dx == 0 && dy == 0) return fake::monitorHandle(i);
+        if (nearestDistance < 0 || dx * dx + dy * dy < nearestDistance) {
+            nearest = i;
+            nearestDistance = dx * dx + dy * dy;
+        }
+    }
+    if (flags == MONITOR_DEFAULTTONEAREST) return fake::monitorHandle(nearest);
+    return flags == MONITOR_DEFAULTTOPRIMARY ? fake::monitorHandle(0) : nullptr;
 }
 
 HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
@@ -1569,8 +1614,17 @@ HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
                  margins->cyTopHeight, margins->cyBottomHeight);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return fake::E_HANDLE;
+    if (!os().compositionEnabled) return fake::DWM_E_COMPOSITIONDISABLED;
     w->glass = *margins;
     return 0;
+}
+
+HRESULT DwmIsCompositionEnabled(BOOL* enabled) {
+    if (fake::absent("DwmIsCompositionEnabled")) return E_NOTIMPL;
+    fake::record("DwmIsCompositionEnabled");
+    if (enabled == nullptr) return fake::E_INVALIDARG;
+    *enabled = os().compositionEnabled ? TRUE : FALSE;
+    return S_OK;
 }
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {

@@ -86,6 +86,11 @@ inline constexpr win::HRESULT E_INVALIDARG = static_cast<win::HRESULT>(0x8007005
 // Where the own executable is loaded: its module handle.
 inline constexpr uintptr_t OWN_MODULE = 0x00400000;
 inline constexpr win::HRESULT E_OUTOFMEMORY = static_cast<win::HRESULT>(0x8007000Eu);
+// The own process as snapshots list it, and the errors the snapshot functions leave.
+inline constexpr const char* OWN_IMAGE_NAME = "talent-overlay.exe";
+inline constexpr win::DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr win::DWORD ERROR_BAD_LENGTH = 24;
+inline constexpr win::HRESULT DWM_E_COMPOSITIONDISABLED = static_cast<win::HRESULT>(0x80263001u);
 
 // A monitor: its rectangle on the virtual screen and its DPI. The first one is the primary monitor, whose
 // top-left corner is (0, 0).
@@ -354,6 +359,8 @@ struct Os {
     win::DWORD ownProcessId = 4242;
     bool terminationRefused = false;
     bool snapshotsFail = false;
+    // What the last failing call left for GetLastError, where the fake models it (the snapshot functions).
+    win::DWORD lastError = 0;
     bool direct3dMissing = false;
     // Calls scripted to fail, by function name ("RegisterClassExW", "CreateWindowExW",
     // "IDirect3D9_CreateDevice", "D3DXCreateFontW", "D3DXCreateTextureFromFileInMemory", ...): which of its
@@ -466,6 +473,11 @@ struct Os {
     // Windows moving a window to a monitor of another DPI: the window and its children take the DPI, then the
     // window procedure gets WM_DPICHANGED with the suggested rectangle.
     void changeDpi(win::HWND window, win::UINT dpi, win::RECT suggested);
+    // Desktop composition switched off or on, as Windows 7 does at a theme change: while it is off no window
+    // has glass and DwmExtendFrameIntoClientArea fails; each change is sent to every top-level window as
+    // WM_DWMCOMPOSITIONCHANGED. Composition that was off comes back without the glass it dropped.
+    bool compositionEnabled = true;
+    void setComposition(bool on);
     const GdiFont* gdiFont(win::HFONT handle) const;
     const ImageLoad* image(win::HANDLE handle) const; // null for null
     // The class the program registered under this name; null for the system's own classes.
