@@ -3,6 +3,8 @@
 // system without the newer DPI functions still gets its DPI, from the screen.
 #include <array>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,29 @@ TEST_F(DisplayScalingTest, IconsFollowTheDpiAndNoneLeaks) {
     EXPECT_FALSE(os().image(registered.hIconSm)->destroyed) << "the class owns its icons";
     EXPECT_TRUE(os().iconsLeft().empty()) << handleText(os().iconsLeft().front());
     EXPECT_TRUE(os().iconFaults.empty()) << os().iconFaults.front();
+}
+
+// The frame comes from the newest function that answers: the one for the window's DPI, else the one for the
+// system's; where neither does, the given outer size, scaled, stands.
+TEST_F(DisplayScalingTest, TheFrameComesFromWhicheverFunctionAnswers) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::set<size_t>> failures;
+        Rect main;
+    } cases[] = {
+        {"both answer", {}, {534, 323, 211, 378}},
+        {"only AdjustWindowRectEx, for the system's 96",
+         {{"AdjustWindowRectExForDpi", {0}}},
+         {535, 328, 209, 367}},
+        {"neither", {{"AdjustWindowRectExForDpi", {0}}, {"AdjustWindowRectEx", {0}}}, {534, 322, 212, 380}},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        os().monitors[0].dpi = 144;
+        os().failures = c.failures;
+        createMainWindow();
+        EXPECT_EQ(rectOf(window(u"By：Tarvo")), c.main) << c.what;
+    }
 }
 
 } // namespace

@@ -1211,12 +1211,14 @@ BOOL addFrame(RECT* rect, DWORD style, BOOL menu, UINT dpi) {
 // function that takes none.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     fake::record("AdjustWindowRectEx", style, menu, exStyle);
+    if (fake::failsNow("AdjustWindowRectEx")) return FALSE;
     return addFrame(rect, style, menu, os().systemDpi);
 }
 
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
     if (fake::absent("AdjustWindowRectExForDpi")) return FALSE;
     fake::record("AdjustWindowRectExForDpi", style, menu, exStyle, dpi);
+    if (fake::failsNow("AdjustWindowRectExForDpi")) return FALSE;
     return addFrame(rect, style, menu, dpi);
 }
 
