@@ -1,6 +1,8 @@
 // The main window and its controls, built through the same boundary as everything else.
 #include "app/main_window.h"
 
+#include <initializer_list>
+
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
 #include "platform/display_scaling.h"
@@ -11,7 +13,11 @@ win::HWND& mainWindow = mainWindowState.mainWindow;
 
 namespace {
 
-// 96-DPI figures.
+// 96-DPI figures. The client area is the one the given 141 x 253 window has inside the classic frame (a
+// 3-pixel fixed frame and a 19-pixel caption); the window takes whatever frame Windows draws around it, so
+// that a thicker caption makes it taller instead of cutting its controls.
+constexpr int clientWidth = 135;
+constexpr int clientHeight = 228;
 constexpr int mainWidth = 141;
 constexpr int mainHeight = 253;
 constexpr win::DWORD mainStyle = win::WS_CAPTION | win::WS_SYSMENU; // fixed border, no minimise or maximise
@@ -58,10 +64,55 @@ void useControlFont(win::UINT dpi) {
     if (previous != nullptr) win::DeleteObject(previous);
 }
 
-// Windows suggests the window's new place and size for the monitor it moved to; the controls follow.
+win::SIZE clientAt(win::UINT dpi) {
+    return win::SIZE{scaledForDpi(clientWidth, dpi), scaledForDpi(clientHeight, dpi)};
+}
+
+// The given outer size, scaled, stands in only where Windows reports no frame at all.
+win::SIZE fallbackSizeAt(win::UINT dpi) {
+    return win::SIZE{scaledForDpi(mainWidth, dpi), scaledForDpi(mainHeight, dpi)};
+}
+
+// The window's outer size at `dpi`, its frame drawn for that DPI (per-monitor v2).
+win::SIZE mainWindowSize(win::UINT dpi) {
+    return outerSizeForClient(clientAt(dpi), mainStyle, 0, dpi, fallbackSizeAt(dpi));
+}
+
+win::HICON programIcon(int widthMetric, int heightMetric, win::UINT dpi) {
+    return win::LoadImageW(win::GetModuleHandleW(nullptr), PROGRAM_ICON_ID, win::IMAGE_ICON,
+                           systemMetricForDpi(widthMetric, dpi), systemMetricForDpi(heightMetric, dpi), 0);
+}
+
+// The title bar's and Alt+Tab's icons made for `dpi`, where the class's were made for the primary monitor.
+// An icon set here before is destroyed once the window shows its successor; the class's stay with the
+// class. Where no icon can be made, the window keeps the one it shows.
+void useIconsFor(win::HWND window, win::UINT dpi) {
+    struct Kind {
+        win::WPARAM which;
+        int widthMetric, heightMetric;
+        win::HICON& held;
+    } kinds[] = {{win::ICON_BIG, win::SM_CXICON, win::SM_CYICON, mainWindowState.bigIcon},
+                 {win::ICON_SMALL, win::SM_CXSMICON, win::SM_CYSMICON, mainWindowState.smallIcon}};
+    for (Kind& k : kinds) {
+        const win::HICON icon = programIcon(k.widthMetric, k.heightMetric, dpi);
+        if (icon == nullptr) continue;
+        win::SendMessageW(window, win::WM_SETICON, k.which, reinterpret_cast<win::LPARAM>(icon));
+        if (k.held != nullptr) win::DestroyIcon(k.held);
+        k.held = icon;
+    }
+}
+
+// Windows suggests the window's new place for the monitor it moved to. Under per-monitor v2 it asked for the
+// size first (WM_GETDPISCALEDSIZE), and the suggestion has it. Under v1 it asks nothing and suggests the old
+// outer size scaled whole, while the frame stays as it is drawn for the system DPI: the window takes the
+// place and its own size. The controls, their font and the icons follow.
 void onDpiChanged(win::HWND window, win::UINT dpi, const win::RECT& suggested) {
-    win::SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                      suggested.bottom - suggested.top, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    win::SIZE size{suggested.right - suggested.left, suggested.bottom - suggested.top};
+    if (mainWindowState.sizeAskedForDpi != dpi)
+        size = outerSizeForClientAtSystemDpi(clientAt(dpi), mainStyle, 0, fallbackSizeAt(dpi));
+    mainWindowState.sizeAskedForDpi = 0;
+    win::SetWindowPos(window, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     for (int i = 0; i < MAIN_WINDOW_CONTROLS; ++i) {
         const ControlLayout& c = controlLayouts[i];
         win::SetWindowPos(mainWindowState.controls[i], nullptr, scaledForDpi(c.x, dpi),
@@ -69,11 +120,7 @@ void onDpiChanged(win::HWND window, win::UINT dpi, const win::RECT& suggested) {
                           win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     }
     useControlFont(dpi);
-}
-
-win::HICON programIcon(int widthMetric, int heightMetric, win::UINT dpi) {
-    return win::LoadImageW(win::GetModuleHandleW(nullptr), PROGRAM_ICON_ID, win::IMAGE_ICON,
-                           systemMetricForDpi(widthMetric, dpi), systemMetricForDpi(heightMetric, dpi), 0);
+    useIconsFor(window, dpi);
 }
 
 bool keyDown(int virtualKey) {
@@ -105,12 +152,12 @@ win::HWND createMainWindow() {
     windowClass.hIconSm = programIcon(win::SM_CXSMICON, win::SM_CYSMICON, dpi);
     win::RegisterClassExW(&windowClass);
 
-    const int width = scaledForDpi(mainWidth, dpi), height = scaledForDpi(mainHeight, dpi);
+    const win::SIZE size = mainWindowSize(dpi);
     // The primary screen's size depends on no DPI: a per-monitor aware program reads it in real pixels.
-    const int left = (win::GetSystemMetrics(win::SM_CXSCREEN) - width) / 2;
-    const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - height) / 2;
-    mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top, width,
-                                      height, nullptr, nullptr, nullptr, nullptr);
+    const int left = (win::GetSystemMetrics(win::SM_CXSCREEN) - size.cx) / 2;
+    const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - size.cy) / 2;
+    mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top,
+                                      size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
 
     for (int i = 0; i < MAIN_WINDOW_CONTROLS; ++i)
         mainWindowState.controls[i] = createControl(controlLayouts[i], dpi);
@@ -132,6 +179,12 @@ win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win
         attachToGame();
         return 0;
     }
+    if (message == win::WM_GETDPISCALEDSIZE && window == mainWindow && lParam != 0) {
+        const auto dpi = static_cast<win::UINT>(wParam);
+        *reinterpret_cast<win::SIZE*>(lParam) = mainWindowSize(dpi);
+        mainWindowState.sizeAskedForDpi = dpi;
+        return win::TRUE;
+    }
     if (message == win::WM_DPICHANGED && window == mainWindow && lParam != 0) {
         onDpiChanged(window, static_cast<win::UINT>((wParam >> 16) & 0xFFFF),
                      *reinterpret_cast<const win::RECT*>(lParam));
@@ -141,6 +194,10 @@ win::LRESULT WINAPI_CALL mainWindowProc(win::HWND window, win::UINT message, win
         // The controls go with the window and draw no more.
         if (mainWindowState.controlFont != nullptr) win::DeleteObject(mainWindowState.controlFont);
         mainWindowState.controlFont = nullptr;
+        for (win::HICON* icon : {&mainWindowState.bigIcon, &mainWindowState.smallIcon}) {
+            if (*icon != nullptr) win::DestroyIcon(*icon);
+            *icon = nullptr;
+        }
         onMainWindowDestroyed(); // ends the process
     }
     return win::DefWindowProcW(window, message, wParam, lParam);

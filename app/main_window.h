@@ -20,6 +20,12 @@ struct MainWindowState {
     win::HWND controls[MAIN_WINDOW_CONTROLS] = {};
     // The font every control draws with, made for the window's DPI; the window owns it.
     win::HFONT controlFont = nullptr;
+    // The icons set on the window for a DPI it moved to (null while it shows its class's); the window owns
+    // them.
+    win::HICON bigIcon = nullptr, smallIcon = nullptr;
+    // The DPI Windows last asked the window's size for (WM_GETDPISCALEDSIZE, per-monitor v2 only); 0 when the
+    // coming WM_DPICHANGED was not preceded by the question.
+    win::UINT sizeAskedForDpi = 0;
 };
 extern MainWindowState mainWindowState;
 extern win::HWND& mainWindow;

@@ -55,6 +55,27 @@ int systemMetricForDpi(int index, win::UINT dpi) {
     return mulDiv(win::GetSystemMetrics(index), static_cast<int32_t>(dpi), static_cast<int32_t>(systemDpi()));
 }
 
+namespace {
+
+win::SIZE sizeOf(const win::RECT& r) {
+    return win::SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+} // namespace
+
+win::SIZE outerSizeForClient(win::SIZE client, win::DWORD style, win::DWORD exStyle, win::UINT dpi,
+                             win::SIZE fallback) {
+    win::RECT r{0, 0, client.cx, client.cy};
+    if (win::AdjustWindowRectExForDpi(&r, style, win::FALSE, exStyle, dpi)) return sizeOf(r);
+    return outerSizeForClientAtSystemDpi(client, style, exStyle, fallback);
+}
+
+win::SIZE outerSizeForClientAtSystemDpi(win::SIZE client, win::DWORD style, win::DWORD exStyle,
+                                        win::SIZE fallback) {
+    win::RECT r{0, 0, client.cx, client.cy};
+    return win::AdjustWindowRectEx(&r, style, win::FALSE, exStyle) ? sizeOf(r) : fallback;
+}
+
 win::HFONT createMessageFont(win::UINT dpi) {
     win::NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;

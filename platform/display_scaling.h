@@ -32,6 +32,16 @@ win::UINT dpiAtPoint(win::POINT point);
 // A metric (SM_CXICON, ...) at `dpi`; without GetSystemMetricsForDpi, the system's own scaled from its DPI.
 int systemMetricForDpi(int index, win::UINT dpi);
 
+// The outer size of a window of these styles whose client area is `client`: the client plus the frame that
+// Windows reports for the styles at `dpi` (AdjustWindowRectExForDpi), or at the system DPI where the system
+// cannot tell it for another (AdjustWindowRectEx). `fallback` when neither answers.
+win::SIZE outerSizeForClient(win::SIZE client, win::DWORD style, win::DWORD exStyle, win::UINT dpi,
+                             win::SIZE fallback);
+
+// The same at the system DPI, where a per-monitor v1 window keeps its frame at every DPI.
+win::SIZE outerSizeForClientAtSystemDpi(win::SIZE client, win::DWORD style, win::DWORD exStyle,
+                                        win::SIZE fallback);
+
 // The system's message font made for `dpi`, the font of Windows' own dialogs; null when none can be made.
 // The caller deletes it.
 win::HFONT createMessageFont(win::UINT dpi);

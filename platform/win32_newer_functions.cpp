@@ -45,6 +45,11 @@ int GetSystemMetricsForDpi(int index, UINT dpi) {
     return bound != nullptr ? bound(index, dpi) : 0;
 }
 
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+    static const auto bound = BIND_IF_PRESENT(user32, AdjustWindowRectExForDpi);
+    return bound != nullptr ? bound(reinterpret_cast<::RECT*>(rect), style, menu, exStyle, dpi) : FALSE;
+}
+
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
     static const auto bound = BIND_IF_PRESENT("shcore.dll", GetDpiForMonitor);
     return bound != nullptr

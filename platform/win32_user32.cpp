@@ -45,6 +45,10 @@ SAME_FIELD(NONCLIENTMETRICSW, lfCaptionFont);
 SAME_FIELD(NONCLIENTMETRICSW, lfMessageFont);
 SAME_FIELD(NONCLIENTMETRICSW, iPaddedBorderWidth);
 
+SAME_SIZE(SIZE);
+SAME_FIELD(SIZE, cx);
+SAME_FIELD(SIZE, cy);
+
 SAME_SIZE(POINT);
 SAME_FIELD(POINT, x);
 SAME_FIELD(POINT, y);
@@ -192,6 +196,16 @@ HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width
     static const auto bound = BIND_BY_NAME(user32, LoadImageW);
     return bound(static_cast<::HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(resourceId), type, width,
                  height, flags);
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    static const auto bound = BIND_BY_NAME(user32, AdjustWindowRectEx);
+    return bound(reinterpret_cast<::RECT*>(rect), style, menu, exStyle);
+}
+
+BOOL DestroyIcon(HICON icon) {
+    static const auto bound = BIND_BY_NAME(user32, DestroyIcon);
+    return bound(static_cast<::HICON>(icon));
 }
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {

@@ -111,6 +111,11 @@ struct POINT {
     LONG y;
 };
 
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -252,6 +257,10 @@ inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_DPICHANGED = 0x02E0;
 inline constexpr UINT WM_DWMCOMPOSITIONCHANGED = 0x031E;
+inline constexpr UINT WM_GETDPISCALEDSIZE = 0x02E4;
+inline constexpr UINT WM_SETICON = 0x0080;
+inline constexpr WPARAM ICON_SMALL = 0;
+inline constexpr WPARAM ICON_BIG = 1;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
@@ -333,6 +342,9 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni);
+// The frame for the system DPI, where a per-monitor v1 window keeps its non-client area.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+BOOL DestroyIcon(HICON icon);
 
 // Newer than Windows 7 (user32 of Windows 10 1607; shcore of Windows 8.1; comctl32 everywhere, but not the
 // program's to need): bound when present. A function the system lacks answers as its failure does (0,
@@ -343,6 +355,7 @@ BOOL SystemParametersInfoForDpi(UINT action, UINT param, void* value, UINT winIn
 int GetSystemMetricsForDpi(int index, UINT dpi);
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
 
 // gdi32
 int GetDeviceCaps(HDC dc, int index);

@@ -253,10 +253,11 @@ win::LRESULT hitTest(win::HWND window, win::LPARAM lParam) {
     if (x < outer.left || x >= outer.right || y < outer.top || y >= outer.bottom) return HTNOWHERE;
     const win::RECT client = os().clientRect(window);
     if (x >= client.left && x < client.right && y >= client.top && y < client.bottom) return HTCLIENT;
-    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION && y >= outer.top + FRAME_WIDTH && y < client.top &&
-        x >= outer.left + FRAME_WIDTH && x < outer.right - FRAME_WIDTH) {
-        if ((w->style & win::WS_SYSMENU) && x < outer.left + FRAME_WIDTH + CAPTION_HEIGHT) return HTSYSMENU;
-        if ((w->style & win::WS_SYSMENU) && x >= outer.right - FRAME_WIDTH - CAPTION_HEIGHT) return HTCLOSE;
+    const FrameMetrics m = os().frameOf(window);
+    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION && y >= outer.top + m.frame && y < client.top &&
+        x >= outer.left + m.frame && x < outer.right - m.frame) {
+        if ((w->style & win::WS_SYSMENU) && x < outer.left + m.frame + m.caption) return HTSYSMENU;
+        if ((w->style & win::WS_SYSMENU) && x >= outer.right - m.frame - m.caption) return HTCLOSE;
         return HTCAPTION;
     }
     return HTBORDER;
@@ -773,11 +774,36 @@ win::RECT Os::clientRect(win::HWND handle) {
     const CreatedWindow* w = window(handle);
     win::RECT r = screenRect(handle);
     if (w == nullptr) return r;
+    const FrameMetrics m = frameOf(handle);
     if (w->style & (WS_BORDER | WS_DLGFRAME)) {
-        r.left += FRAME_WIDTH, r.top += FRAME_WIDTH, r.right -= FRAME_WIDTH, r.bottom -= FRAME_WIDTH;
+        r.left += m.frame, r.top += m.frame, r.right -= m.frame, r.bottom -= m.frame;
     }
-    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION) r.top += CAPTION_HEIGHT;
+    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION) r.top += m.caption;
     return r;
+}
+
+FrameMetrics Os::frameAt(win::UINT dpi) const {
+    return FrameMetrics{1 + scaled(frameMetrics.frame - 1, dpi, 96),
+                        1 + scaled(frameMetrics.caption - 1, dpi, 96)};
+}
+
+FrameMetrics Os::frameOf(win::HWND handle) {
+    const CreatedWindow* w = window(handle);
+    return frameAt(awareness == DpiAwareness::PerMonitorV2 && w != nullptr ? w->dpi : systemDpi);
+}
+
+std::vector<win::HANDLE> Os::iconsLeft() {
+    std::vector<win::HANDLE> left;
+    for (const ImageLoad& i : images) {
+        if (i.handle == nullptr || i.type != win::IMAGE_ICON || i.destroyed) continue;
+        bool shown = false;
+        for (const CreatedWindow& w : windows)
+            shown = shown || (!w.destroyed && (w.bigIcon == i.handle || w.smallIcon == i.handle));
+        for (const win::WNDCLASSEXW& c : registeredClasses)
+            shown = shown || c.hIcon == i.handle || c.hIconSm == i.handle;
+        if (!shown) left.push_back(i.handle);
+    }
+    return left;
 }
 
 bool Os::isVisible(win::HWND handle) {
@@ -789,6 +815,13 @@ bool Os::isVisible(win::HWND handle) {
 }
 
 void Os::changeDpi(win::HWND handle, win::UINT dpi, win::RECT suggested) {
+    // Asked while the window still has its old DPI. The fake keeps the suggested top-left corner where
+    // Windows keeps the window's place relative to the cursor.
+    if (awareness == DpiAwareness::PerMonitorV2) {
+        win::SIZE size{suggested.right - suggested.left, suggested.bottom - suggested.top};
+        if (callWindowProc(handle, win::WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<win::LPARAM>(&size)) != 0)
+            suggested.right = suggested.left + size.cx, suggested.bottom = suggested.top + size.cy;
+    }
     for (CreatedWindow& w : windows) {
         for (const CreatedWindow* up = &w; up != nullptr; up = window(up->parent)) {
             if (up->handle == handle) w.dpi = dpi;
@@ -1300,6 +1333,14 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return fake::hitTest(window, lParam);
     case fake::WM_NCACTIVATE:
         return TRUE; // the activation may change
+    case WM_SETICON: {
+        // The answer is the icon set before by WM_SETICON, never the class's.
+        if (w == nullptr || (wParam != ICON_BIG && wParam != ICON_SMALL)) return 0;
+        HICON& slot = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
+        const HICON previous = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        return reinterpret_cast<LRESULT>(previous);
+    }
     case fake::WM_ERASEBKGND: {
         // Erased with the class brush, when there is one; a brush value of a system colour plus 1 paints in
         // that colour.
@@ -1403,6 +1444,9 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     fake::record("SendMessageW", window, message, wParam, lParam);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr) return 0;
+    // A window of the program's own classes gets the message in its procedure, as Windows sends it.
+    if (fake::classProcedure(w->className) != nullptr)
+        return fake::callWindowProc(window, message, wParam, lParam);
     if (message == BM_GETCHECK) return static_cast<LRESULT>(w->checkState);
     if (message == BM_SETCHECK) w->checkState = wParam;
     if (message == WM_SETFONT) w->font = reinterpret_cast<HFONT>(wParam);
@@ -1475,10 +1519,64 @@ HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width
     fake::record("LoadImageW", instance, resourceId, type, width, height, flags);
     // The executable holds one icon group, number 1.
     HANDLE image = nullptr;
-    if (instance == fake::fakeObject<void>(fake::OWN_MODULE) && resourceId == 1 && type == IMAGE_ICON)
+    if (!fake::failsNow("LoadImageW") && instance == fake::fakeObject<void>(fake::OWN_MODULE) &&
+        resourceId == 1 && type == IMAGE_ICON)
         image = os().newHandle();
     os().images.push_back(fake::ImageLoad{image, instance, resourceId, type, width, height, flags});
     return image;
+}
+
+BOOL DestroyIcon(HICON icon) {
+    fake::record("DestroyIcon", icon);
+    for (fake::ImageLoad& i : os().images) {
+        if (icon == nullptr || i.handle != icon || i.type != IMAGE_ICON) continue;
+        if (i.destroyed) {
+            os().iconFaults.push_back("an icon destroyed twice");
+            return FALSE;
+        }
+        for (const fake::CreatedWindow& w : os().windows)
+            if ((w.bigIcon == icon || w.smallIcon == icon) && !fake::goingOrGone(w))
+                os().iconFaults.push_back("an icon destroyed while a window shows it: " +
+                                          fake::utf8(w.title));
+        for (const WNDCLASSEXW& c : os().registeredClasses)
+            if (c.hIcon == icon || c.hIconSm == icon)
+                os().iconFaults.push_back("a class's icon destroyed: " + fake::utf8(c.lpszClassName));
+        i.destroyed = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+namespace {
+
+// AdjustWindowRectEx and AdjustWindowRectExForDpi: the frame and caption that clientRect takes off a window
+// of these styles whose non-client area is drawn for `dpi`; a menu bar as tall as the caption.
+BOOL addFrame(RECT* rect, DWORD style, BOOL menu, UINT dpi) {
+    if (rect == nullptr) return FALSE;
+    const fake::FrameMetrics m = os().frameAt(dpi);
+    if (style & (fake::WS_BORDER | fake::WS_DLGFRAME)) {
+        rect->left -= m.frame, rect->top -= m.frame, rect->right += m.frame, rect->bottom += m.frame;
+    }
+    if ((style & WS_CAPTION) == WS_CAPTION) rect->top -= m.caption;
+    if (menu) rect->top -= m.caption;
+    return TRUE;
+}
+
+} // namespace
+
+// Without a DPI, for the system DPI: a per-monitor aware program gets the system's metrics from every
+// function that takes none.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    fake::record("AdjustWindowRectEx", style, menu, exStyle);
+    if (fake::failsNow("AdjustWindowRectEx")) return FALSE;
+    return addFrame(rect, style, menu, os().systemDpi);
+}
+
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+    if (fake::absent("AdjustWindowRectExForDpi")) return FALSE;
+    fake::record("AdjustWindowRectExForDpi", style, menu, exStyle, dpi);
+    if (fake::failsNow("AdjustWindowRectExForDpi")) return FALSE;
+    return addFrame(rect, style, menu, dpi);
 }
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {

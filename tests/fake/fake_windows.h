@@ -78,6 +78,18 @@ inline constexpr uintptr_t SYSTEM_COLOURS = 31;
 // Classic metrics: the fixed frame of a captioned window, and its caption bar.
 inline constexpr int FRAME_WIDTH = 3;
 inline constexpr int CAPTION_HEIGHT = 19;
+// The non-client area of a captioned window at 96 DPI: its fixed frame and its caption bar, each counting the
+// one-pixel border line, which stays one pixel at every DPI while the rest scales. The classic frame (Wine's
+// too), and Windows 10's taller caption.
+struct FrameMetrics {
+    int frame, caption;
+};
+inline constexpr FrameMetrics CLASSIC_FRAME{FRAME_WIDTH, CAPTION_HEIGHT};
+inline constexpr FrameMetrics WINDOWS_10_FRAME{3, 23};
+// How the program's windows are DPI aware. Per-monitor v2 windows have their non-client area drawn for their
+// own DPI and are asked their size before a DPI change (WM_GETDPISCALEDSIZE); v1 windows (Windows 8.1, and
+// Windows 10 before 1703) keep it drawn for the system DPI, the one at log-on, and are asked nothing.
+enum class DpiAwareness { PerMonitorV2, PerMonitorV1 };
 // The cursor LoadCursorW gives for the arrow (IDC_ARROW); each other system cursor has a handle of its own.
 inline constexpr uintptr_t ARROW_CURSOR = 0xC0C0;
 inline constexpr win::DWORD PROCESS_VM_READ = 0x0010;
@@ -102,11 +114,12 @@ struct Monitor {
 // The functions newer than Windows 7 that the program may find missing. Os::absentFunctions lists those
 // the fake system lacks; WINDOWS_7 is all of them.
 inline const std::set<std::string> WINDOWS_7 = {
-    "GetDpiForWindow",        "GetDpiForSystem",  "SystemParametersInfoForDpi",
-    "GetSystemMetricsForDpi", "GetDpiForMonitor", "InitCommonControlsEx"};
+    "GetDpiForWindow",  "GetDpiForSystem",      "SystemParametersInfoForDpi", "GetSystemMetricsForDpi",
+    "GetDpiForMonitor", "InitCommonControlsEx", "AdjustWindowRectExForDpi"};
 // Windows 8.1: the monitor's DPI through shcore, nothing of Windows 10's.
 inline const std::set<std::string> WINDOWS_8_1 = {"GetDpiForWindow", "GetDpiForSystem",
-                                                  "SystemParametersInfoForDpi", "GetSystemMetricsForDpi"};
+                                                  "SystemParametersInfoForDpi", "GetSystemMetricsForDpi",
+                                                  "AdjustWindowRectExForDpi"};
 
 // A font made by CreateFontIndirectW, as it was asked for.
 struct GdiFont {
@@ -123,6 +136,7 @@ struct ImageLoad {
     win::UINT type;
     int width, height;
     win::UINT flags;
+    bool destroyed = false; // by DestroyIcon
 };
 
 struct Module {
@@ -184,6 +198,8 @@ struct CreatedWindow {
     // The DPI of the monitor that shows the window (a child's is its parent's), and the font WM_SETFONT gave.
     win::UINT dpi = 96;
     win::HFONT font = nullptr;
+    // The icons WM_SETICON gave it (null: it shows its class's).
+    win::HICON bigIcon = nullptr, smallIcon = nullptr;
     bool destroying = false; // between DestroyWindow and the end of its WM_DESTROY
     // The place and size a minimised or maximised window goes back to when it is restored.
     std::optional<win::RECT> normalPlace = std::nullopt;
@@ -372,6 +388,8 @@ struct Os {
     std::vector<Monitor> monitors = {Monitor{win::RECT{0, 0, 1280, 1024}, 96}};
     win::UINT systemDpi = 96;              // GetDpiForSystem and the screen's LOGPIXELSY
     std::set<std::string> absentFunctions; // missing from this system: they answer as their failure does
+    FrameMetrics frameMetrics = CLASSIC_FRAME;
+    DpiAwareness awareness = DpiAwareness::PerMonitorV2;
     std::set<int> keysDown;
     // The thread's key state, as GetKeyState reports it: keysDown (the high bit) and keysToggled (the low
     // bit, flipped at each press of any key) follow the keyboard messages the thread takes from its queue,
@@ -421,6 +439,8 @@ struct Os {
     // deleted twice.
     std::vector<std::string> gdiFaults;
     std::vector<ImageLoad> images;
+    // Faults with icons: one destroyed while a window or its class still shows it, or destroyed twice.
+    std::vector<std::string> iconFaults;
     win::DWORD commonControlClasses = 0; // registered by InitCommonControlsEx
     HandleSet openDCs = HandleSet(&nodes);
 
@@ -470,8 +490,17 @@ struct Os {
     // The window's outer rectangle and its client rectangle, in screen coordinates.
     win::RECT screenRect(win::HWND handle);
     win::RECT clientRect(win::HWND handle);
-    // Windows moving a window to a monitor of another DPI: the window and its children take the DPI, then the
-    // window procedure gets WM_DPICHANGED with the suggested rectangle.
+    // The frame and caption of a captioned window at `dpi`, from frameMetrics; and those drawn around a
+    // window: at its DPI under per-monitor v2, at the system DPI under v1.
+    FrameMetrics frameAt(win::UINT dpi) const;
+    FrameMetrics frameOf(win::HWND handle);
+    // Icons loaded and not destroyed that nothing shows any more: neither a window that is not destroyed nor
+    // a registered class.
+    std::vector<win::HANDLE> iconsLeft();
+    // Windows moving a window to a monitor of another DPI: under per-monitor v2 the window procedure is first
+    // asked its size for the DPI (WM_GETDPISCALEDSIZE), and an answer of TRUE gives the suggested rectangle
+    // its size; then the window and its children take the DPI, and the procedure gets WM_DPICHANGED with the
+    // suggested rectangle.
     void changeDpi(win::HWND window, win::UINT dpi, win::RECT suggested);
     // Desktop composition switched off or on, as Windows 7 does at a theme change: while it is off no window
     // has glass and DwmExtendFrameIntoClientArea fails; each change is sent to every top-level window as

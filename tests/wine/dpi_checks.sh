@@ -37,13 +37,26 @@ start_program_traced() {
     drive wait "$MAIN_TITLE" 40000 >/dev/null
 }
 
-# Whether the rectangle "x y width height" lies inside the client area "width height".
+# Whether the rectangle "x y width height" lies inside the client area "width height", its right edge at most
+# $3 columns beyond (none unless given).
 inside_client() {
-    local x y w h cw ch
+    local x y w h cw ch over=${3:-0}
     read -r x y w h <<<"$1"
     read -r cw ch _ <<<"$2"
     check_detail="saw '$1' in a client area of '$2'"
-    [[ "$x $y $w $h $cw $ch" =~ ^-?[0-9]+( -?[0-9]+){5}$ ]] && ((x >= 0 && y >= 0 && x + w <= cw && y + h <= ch))
+    [[ "$x $y $w $h $cw $ch" =~ ^-?[0-9]+( -?[0-9]+){5}$ ]] &&
+        ((x >= 0 && y >= 0 && x + w <= cw + over && y + h <= ch))
+}
+
+# Whether the window rectangle "left top right bottom" is centred on the screen from its own size, as the
+# program centres it: (screen - size) / 2, rounded toward zero.
+centred_on_screen() {
+    local left top right bottom screen_width screen_height
+    read -r left top right bottom <<<"$1"
+    read -r screen_width screen_height <<<"$SCREEN_SIZE"
+    check_detail="saw '$1' on a $screen_width x $screen_height screen"
+    [[ "$left $top $right $bottom" =~ ^-?[0-9]+( -?[0-9]+){3}$ ]] &&
+        ((left == (screen_width - (right - left)) / 2 && top == (screen_height - (bottom - top)) / 2))
 }
 
 # Whether the caption's extent fits its room, from window_driver fit's "font=H text=WxH room=WxH".
@@ -203,35 +216,42 @@ shows_as_much() {
     [[ $of =~ ^[0-9]+$ && $of_96 =~ ^[0-9]+$ ]] && ((of > 0 && of_96 > 0 && shown * of_96 >= shown_96 * of))
 }
 
-# The main window at DPI $1: its DPI, size and place, each control's rectangle (the 96 layout scaled), each
-# inside its parent's client area (above 96), each caption fitting its control in the control's own font, and
-# the common controls taken from the side-by-side store. Leaves how much of the group box's caption shows in
-# dpi_caption_rows.
+# The main window at DPI $1: its DPI, its client area (135 x 228 scaled, whatever the frame), its size and
+# place (at 96, under Wine's classic frame, the given 141 x 253; centred from its own size at every DPI), each
+# control's rectangle (the 96 layout scaled), each inside its parent's client area, each caption fitting its
+# control in the control's own font, and the common controls taken from the side-by-side store. Leaves how
+# much of the group box's caption shows in dpi_caption_rows.
 dpi_caption_rows=""
 dpi_main_window_checks() {
     local dpi=$1 width height left top screen_width screen_height rect
     check "[$dpi DPI] Wine gives the program's main window $dpi DPI" same "$(drive dpi "$MAIN_TITLE")" "$dpi"
-    read -r screen_width screen_height <<<"$SCREEN_SIZE"
-    width=$(scaled 141 "$dpi") height=$(scaled 253 "$dpi")
-    left=$(((screen_width - width) / 2)) top=$(((screen_height - height) / 2))
     rect=$(drive rect "$MAIN_TITLE")
-    check "[$dpi DPI] main window $width x $height, centred at ($left, $top)" \
-        same "$rect" "$left $top $((left + width)) $((top + height))"
+    if ((dpi == 96)); then
+        read -r screen_width screen_height <<<"$SCREEN_SIZE"
+        width=$(scaled 141 "$dpi") height=$(scaled 253 "$dpi")
+        left=$(((screen_width - width) / 2)) top=$(((screen_height - height) / 2))
+        check "[$dpi DPI] main window $width x $height, centred at ($left, $top)" \
+            same "$rect" "$left $top $((left + width)) $((top + height))"
+    else
+        check "[$dpi DPI] main window centred from its own size" centred_on_screen "$rect"
+    fi
 
     local -A client
     client[-]=$(drive client "$MAIN_TITLE")
+    check "[$dpi DPI] the main window's client area is 135 x 228, scaled" \
+        same "$(cut -d' ' -f1-2 <<<"${client[-]}")" "$(scaled 135 "$dpi") $(scaled 228 "$dpi")"
     client[天赋选择]=$(drive client "$MAIN_TITLE" 天赋选择)
-    local row caption x y w h parent place where fit group_fit first_child=""
+    local row caption x y w h parent place where over fit group_fit first_child=""
     for row in "${DPI_CONTROLS[@]}"; do
         read -r caption x y w h parent <<<"$row"
         place=$(drive place "$MAIN_TITLE" "$caption")
         check "[$dpi DPI] $caption at the 96 layout's ($x, $y) $w x $h, scaled" \
             same "$place" "$(scaled "$x" "$dpi") $(scaled "$y" "$dpi") $(scaled "$w" "$dpi") $(scaled "$h" "$dpi")"
-        where="the main window's client area"
-        [[ $parent == - ]] || where="the group box $parent"
-        # At 96 the layout is the given one, whose group box and button are a column wider than the client
-        # area; what the scaling has to keep whole is asked where the program scales.
-        ((dpi == 96)) || check "[$dpi DPI] $caption inside $where" inside_client "$place" "${client[$parent]}"
+        # The given layout makes the group box and the button a column wider than the main window's client
+        # area at 96: that column, scaled, is all that may stick out.
+        where="the main window's client area" over=$(scaled 1 "$dpi")
+        [[ $parent == - ]] || where="the group box $parent" over=0
+        check "[$dpi DPI] $caption inside $where" inside_client "$place" "${client[$parent]}" "$over"
         fit=$(drive fit "$MAIN_TITLE" "$caption")
         check "[$dpi DPI] $caption's caption fits, in the control's own font" caption_fits "$fit"
         [[ $caption == 天赋选择 ]] && group_fit=$fit
@@ -274,6 +294,69 @@ dpi_overlay_checks() {
         rows_in_boxes "$dpi_line_rows" "$dpi"
 }
 
+# Wine's caption height: CaptionHeight (REG_SZ, a negative value in twips) under WindowMetrics. The prefix's
+# own value is kept in a file until it is back, so that a run ended in between is put right by the next.
+WINE_CAPTION_KEY='HKCU\Control Panel\Desktop\WindowMetrics'
+WINE_CAPTION_SAVED=$WINE_ROOT/captionheight.saved
+
+caption_height_now() {
+    timeout 60 wine reg query "$WINE_CAPTION_KEY" /v CaptionHeight 2>/dev/null | tr -d '\r' |
+        awk '$1 == "CaptionHeight" {print $3}'
+}
+
+# Sets CaptionHeight to $1; a program started afterwards draws its caption so.
+wine_caption_set() {
+    if [[ ! -e $WINE_CAPTION_SAVED ]]; then
+        local saved
+        saved=$(caption_height_now)
+        [[ -n $saved ]] || return 1 # no value to put back: leave the prefix as it is
+        echo "$saved" >"$WINE_CAPTION_SAVED"
+    fi
+    timeout 60 wine reg add "$WINE_CAPTION_KEY" /v CaptionHeight /t REG_SZ /d "$1" /f >/dev/null 2>&1 &&
+        [[ $(caption_height_now) == "$1" ]]
+}
+
+# Puts the prefix's own CaptionHeight back (never deletes it: Wine's default would come back in its place).
+wine_caption_restore() {
+    [[ -e $WINE_CAPTION_SAVED ]] || return 0
+    local saved
+    saved=$(cat "$WINE_CAPTION_SAVED")
+    timeout 60 wine reg add "$WINE_CAPTION_KEY" /v CaptionHeight /t REG_SZ /d "$saved" /f >/dev/null 2>&1 &&
+        [[ $(caption_height_now) == "$saved" ]] && rm -f "$WINE_CAPTION_SAVED"
+}
+
+# At 96 DPI, with Wine's own 19-pixel caption and with Windows 10's 23 (-330 twips, 22 pixels, and the
+# border's one): the main window's client area is 135 x 228 both times, the window taller by the caption's
+# extra height and centred from its own size, and the button inside the client area.
+dpi_caption_height_checks() {
+    local caption twips rect client place left top right bottom
+    wine_caption_restore
+    for caption in 19 23; do
+        twips=""
+        if ((caption == 23)); then
+            if ! wine_caption_set -330; then
+                check "[96 DPI] Wine's caption set to 23 pixels" false
+                continue
+            fi
+            twips=", CaptionHeight -330"
+        fi
+        start_program
+        rect=$(drive rect "$MAIN_TITLE")
+        client=$(drive client "$MAIN_TITLE")
+        check "[96 DPI$twips] the main window's client area is 135 x 228" same "$(cut -d' ' -f1-2 <<<"$client")" "135 228"
+        read -r left top right bottom <<<"$rect"
+        check "[96 DPI$twips] the main window is 141 x $((253 + caption - 19))" \
+            same "$((right - left)) $((bottom - top))" "141 $((253 + caption - 19))"
+        check "[96 DPI$twips] the main window is centred from its own size" centred_on_screen "$rect"
+        place=$(drive place "$MAIN_TITLE" 初始化)
+        # The given layout makes the button one column wider than the client area.
+        check "[96 DPI$twips] 初始化 inside the main window's client area, but for its one column" \
+            inside_client "$place" "$client" 1
+        stop_started
+    done
+    wine_caption_restore || check "Wine's caption height is put back" false
+}
+
 wine_checks_dpi() {
     local dpi trace heights_96="" caption_rows_96=""
     stop_started
@@ -291,6 +374,8 @@ wine_checks_dpi() {
         if ((dpi == 96)); then
             heights_96=$(ink_heights "$dpi_line_rows")
             caption_rows_96=$dpi_caption_rows
+            stop_started
+            dpi_caption_height_checks
         else
             check "[$dpi DPI] 天赋选择's caption shows as much of its glyphs as at 96 DPI, above the radio boxes" \
                 shows_as_much "$dpi_caption_rows" "$caption_rows_96"
