@@ -55,6 +55,12 @@ void attachToGame() {
     }
     attachedToGame = true;
     locateGame();
+    if (readingRefused(gameAttachment.gameProcessId)) {
+        // Not an overlay of zeros that look like figures: the player can put this right, and press again.
+        attachedToGame = false;
+        showTimedMessage(READING_REFUSED_TEXT, "提示", nullptr, win::MB_OK, 2000);
+        return;
+    }
 
     for (const TalentBranch& branch : talentBranches) {
         if (!isChecked(talentRadios.*branch.chosen)) continue;

@@ -21,6 +21,10 @@ extern AttachState attachState;
 extern TalentRadios& talentRadios;
 extern bool& attachedToGame;
 
+// Shown at the attach when the game refuses to be read.
+inline constexpr const char* READING_REFUSED_TEXT =
+    "游戏以更高的权限运行，本程序读取不到它的数据。请用“以管理员身份运行”启动本程序。";
+
 // Fills gameAttachment: the game's process, window and module base, and the player and clock roots.
 void locateGame();
 

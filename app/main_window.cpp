@@ -216,6 +216,8 @@ void runMainLoop() {
 }
 
 int runProgram() {
+    // Before anything is loaded: the libraries that bound ones load in turn come from the system folder too.
+    win::SetDefaultDllDirectories(win::LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Without its window the program could be neither used nor closed, and would wait unseen for ever.
     if (createMainWindow() == nullptr) return -1;
     runMainLoop();

@@ -453,6 +453,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         REQUIRE(os.openHandles.empty());
+        REQUIRE(os.handleFaults.empty());
         REQUIRE(os.textDraws.size() == drawsBefore + 4);
 
         const GameValues produced = gameValues;

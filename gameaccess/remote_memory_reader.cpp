@@ -10,7 +10,9 @@ namespace {
 // Success is judged by ReadProcessMemory's result alone; the buffer starts zeroed either way.
 bool readFourBytes(ProcessId process, RemoteAddress address, unsigned char (&buffer)[4]) {
     std::memset(buffer, 0, sizeof buffer);
-    win::HANDLE handle = win::OpenProcess(win::PROCESS_ALL_ACCESS_PRE_VISTA, win::FALSE, process);
+    // Reading is all the handle is for; write and thread rights are what anti-cheat software looks for.
+    win::HANDLE handle = win::OpenProcess(win::PROCESS_VM_READ, win::FALSE, process);
+    if (handle == nullptr) return false;
     const void* remote = reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
     win::BOOL ok = win::ReadProcessMemory(handle, remote, buffer, sizeof buffer, nullptr);
     win::CloseHandle(handle);
@@ -18,6 +20,13 @@ bool readFourBytes(ProcessId process, RemoteAddress address, unsigned char (&buf
 }
 
 } // namespace
+
+bool readingRefused(ProcessId process) {
+    win::HANDLE handle = win::OpenProcess(win::PROCESS_VM_READ, win::FALSE, process);
+    if (handle == nullptr) return win::GetLastError() == win::ERROR_ACCESS_DENIED;
+    win::CloseHandle(handle);
+    return false;
+}
 
 int32_t RemoteMemoryReader::readInt32(ProcessId process, RemoteAddress address) const {
     unsigned char buffer[4];

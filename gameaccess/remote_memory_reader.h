@@ -16,6 +16,10 @@ class RemoteMemoryReader {
 
 extern const RemoteMemoryReader memoryReader;
 
+// True when the process refuses to be opened for reading (a game running elevated, or protected, to a
+// program that is not): every read would give 0. Any other failure is not a refusal.
+bool readingRefused(ProcessId process);
+
 // Hex digits from the right, at most 16 of them; every other byte is skipped. Never fails.
 uint64_t parseHexOffset(std::string_view text);
 

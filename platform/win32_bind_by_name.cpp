@@ -7,11 +7,40 @@
 
 #include "platform/bind_by_name.h"
 #include "platform/fatal_message.h"
+#include "platform/library_search.h"
 #include "platform/wide_text.h"
 
 namespace binding {
 
 namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the wide functions take UTF-16 units");
+
+// Loader and kernel32 functions are the executable's imports, called directly: binding them would load
+// libraries itself.
+struct LibrarySearch {
+    bool flagsSupported;
+    std::u16string systemFolder;
+};
+
+LibrarySearch librarySearch() {
+    LibrarySearch search{};
+    // Windows' own test for the search flags. Kernel32 is loaded with the executable, so nothing is searched.
+    search.flagsSupported =
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories") != nullptr;
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        search.systemFolder.assign(reinterpret_cast<const char16_t*>(folder), length);
+    return search;
+}
+
+HMODULE loadSystemLibrary(const char* library) {
+    static const LibrarySearch search = librarySearch();
+    const LibraryLoad load = systemLibraryLoad(library, search.flagsSupported, search.systemFolder);
+    if (load.fileName.empty()) return nullptr;
+    return LoadLibraryExW(reinterpret_cast<LPCWSTR>(load.fileName.c_str()), nullptr, load.flags);
+}
 
 // The box is itself bound by name, outside bindAddressByName: a missing user32 must not recurse here. The
 // decoding of its texts is bound the usual way; should that fail too, the process ends without a box.
@@ -19,7 +48,7 @@ namespace {
     static std::atomic<bool> failing{false};
     if (failing.exchange(true)) ExitProcess(static_cast<UINT>(-1));
     const std::string text = fatalBindingMessage(library, function);
-    if (HMODULE user32 = LoadLibraryA("user32.dll")) {
+    if (HMODULE user32 = loadSystemLibrary("user32.dll")) {
         if (FARPROC address = GetProcAddress(user32, "MessageBoxW")) {
             const auto messageBox =
                 reinterpret_cast<decltype(&::MessageBoxW)>(reinterpret_cast<BoundAddress>(address));
@@ -34,7 +63,7 @@ namespace {
 } // namespace
 
 BoundAddress findAddressByName(const char* library, const char* function) {
-    HMODULE module = LoadLibraryA(library);
+    HMODULE module = loadSystemLibrary(library);
     return module != nullptr ? reinterpret_cast<BoundAddress>(GetProcAddress(module, function)) : nullptr;
 }
 

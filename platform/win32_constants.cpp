@@ -4,7 +4,9 @@
 // clang-format off
 #define CHECKED_CONSTANTS(X)                                                                                 \
     X(FALSE) X(TRUE) X(MAX_PATH) X(MAX_MODULE_NAME32)                                                        \
-    X(TH32CS_SNAPPROCESS) X(TH32CS_SNAPMODULE) X(TH32CS_SNAPALL) X(PROCESS_TERMINATE)                        \
+    X(TH32CS_SNAPPROCESS) X(TH32CS_SNAPMODULE) X(TH32CS_SNAPALL) X(PROCESS_TERMINATE) X(PROCESS_VM_READ)     \
+    X(ERROR_ACCESS_DENIED) X(ERROR_INVALID_HANDLE)                                                           \
+    X(LOAD_WITH_ALTERED_SEARCH_PATH) X(LOAD_LIBRARY_SEARCH_SYSTEM32)                                         \
     X(CS_VREDRAW) X(CS_HREDRAW) X(CS_DBLCLKS)                                                                \
     X(WS_POPUP) X(WS_CHILD) X(WS_VISIBLE) X(WS_CLIPCHILDREN) X(WS_CAPTION) X(WS_SYSMENU) X(WS_GROUP)         \
     X(WS_TABSTOP) X(WS_MINIMIZEBOX) X(WS_MAXIMIZEBOX)                                                        \
@@ -45,5 +47,4 @@ CHECKED_CONSTANTS(COMPARE)
 #undef COMPARE
 
 // Our names for the platform's combinations.
-static_assert(win::PROCESS_ALL_ACCESS_PRE_VISTA == (STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0xFFF));
 static_assert(win::DT_LEFT_TOP == (DT_LEFT | DT_TOP));

@@ -135,6 +135,12 @@ HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
     return bound(reinterpret_cast<LPCWSTR>(moduleName));
 }
 
+// Called directly, an import of the executable: binding it at its first call would load a library, which
+// may set the very error it is asked for.
+DWORD GetLastError() {
+    return ::GetLastError();
+}
+
 void ExitProcess(UINT exitCode) {
     static const auto bound = BIND_BY_NAME(kernel32, ExitProcess);
     bound(exitCode);

@@ -1,5 +1,6 @@
-// The functions newer than Windows 7 that display scaling uses, and comctl32's registration of the control
-// classes: each bound when present. A missing one answers as its failure does, and the caller falls back.
+// The functions newer than Windows 7 that display scaling uses, the restriction of the library search, and
+// comctl32's registration of the control classes: each bound when present. A missing one answers as its
+// failure does, and the caller falls back.
 #include "platform/windows_api.h"
 
 #include <windows.h>
@@ -55,6 +56,11 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) 
     return bound != nullptr
                ? bound(static_cast<::HMONITOR>(monitor), static_cast<MONITOR_DPI_TYPE>(dpiType), dpiX, dpiY)
                : E_NOTIMPL;
+}
+
+BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
+    static const auto bound = BIND_IF_PRESENT("kernel32.dll", SetDefaultDllDirectories);
+    return bound != nullptr ? bound(directoryFlags) : FALSE;
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {

@@ -86,7 +86,15 @@ struct MODULEENTRY32 {
 
 // Process access rights.
 inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
-inline constexpr DWORD PROCESS_ALL_ACCESS_PRE_VISTA = 0x1F0FFF;
+inline constexpr DWORD PROCESS_VM_READ = 0x0010;
+
+// GetLastError's answers the program tells apart.
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+
+// Library loading: LoadLibraryExW's flags, and SetDefaultDllDirectories' too.
+inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
 
 struct SYSTEMTIME {
     WORD wYear;
@@ -305,6 +313,7 @@ HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE st
 void GetLocalTime(SYSTEMTIME* time);
 void Sleep(DWORD milliseconds);
 [[noreturn]] void ExitProcess(UINT exitCode);
+DWORD GetLastError();
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName);
 // Fills at most `capacity` units; with capacity 0 only counts them. 0 on failure, including a full buffer.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity);
@@ -356,6 +365,8 @@ int GetSystemMetricsForDpi(int index, UINT dpi);
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
+// kernel32 of Windows 8, and of Windows 7 with its update KB2533623.
+BOOL SetDefaultDllDirectories(DWORD directoryFlags);
 
 // gdi32
 int GetDeviceCaps(HDC dc, int index);

@@ -60,6 +60,7 @@ if build_preset win32; then
     source scripts/wine-env.sh
     source tests/wine/wine_tests.sh
     source tests/wine/device_loss_checks.sh
+    source tests/wine/library_search_checks.sh
     source tests/wine/locale_checks.sh
     source tests/wine/dpi_checks.sh
     source tests/wine/window_menu_checks.sh
@@ -70,6 +71,7 @@ if build_preset win32; then
         wine_checks_binding
         wine_checks_with_game
         wine_checks_window_menu
+        wine_checks_library_search
         wine_checks_locale
         wine_checks_device_loss
         wine_checks_soak

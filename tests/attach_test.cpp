@@ -102,6 +102,71 @@ TEST_F(AttachTest, AFailedSnapshotAtTheCheckAsksForAnotherPress) {
     }
 }
 
+// A game the program may not read (running elevated, or protected) would give an overlay of zeros that look
+// like figures: the attach stops with a word instead, and a later press tries again.
+TEST_F(AttachTest, AGameThatRefusesReadingGetsTheBoxAndNothingElse) {
+    const struct Case {
+        const char* what;
+        win::DWORD denied;
+    } cases[] = {{"elevated", fake::EVERY_RIGHT}, {"reading alone refused", fake::PROCESS_VM_READ}};
+    for (const Case& c : cases) {
+        SetUp();
+        installGame(GameScenario{});
+        os().process(gamePid).deniedRights = c.denied;
+        check(lowHealth);
+        const size_t windowsBefore = os().windows.size();
+        attachToGame();
+        ASSERT_EQ(os().messageBoxes.size(), 1u) << c.what;
+        EXPECT_EQ(os().messageBoxes[0].text,
+                  u"游戏以更高的权限运行，本程序读取不到它的数据。请用“以管理员身份运行”启动本程序。")
+            << c.what;
+        EXPECT_EQ(os().messageBoxes[0].caption, u"提示") << c.what;
+        EXPECT_EQ(os().messageBoxes[0].timeoutMs, 2000u) << c.what;
+        EXPECT_EQ(os().messageBoxes[0].type, 0u) << c.what;
+        EXPECT_EQ(os().messageBoxes[0].owner, nullptr) << c.what;
+        EXPECT_FALSE(attachedToGame) << c.what;
+        EXPECT_TRUE(enableCalls().empty()) << c.what;
+        for (win::HWND radio : {maxHealth, lowHealth, noTalent})
+            EXPECT_TRUE(enabled(radio)) << c.what;
+        EXPECT_EQ(os().windows.size(), windowsBefore) << c.what << ": no overlay";
+        EXPECT_TRUE(os().threads.empty()) << c.what;
+        EXPECT_EQ(os().countCalls("IDirect3D9_CreateDevice"), 0u) << c.what;
+        EXPECT_TRUE(os().openHandles.empty()) << c.what;
+        EXPECT_TRUE(os().handleFaults.empty()) << c.what;
+
+        // Started again with the rights the game has, the next press attaches.
+        os().process(gamePid).deniedRights = 0;
+        watchRadiosFromTheLoop();
+        attachToGame();
+        EXPECT_EQ(os().messageBoxes.size(), 1u) << c.what;
+        EXPECT_TRUE(attachedToGame) << c.what;
+        EXPECT_EQ(gameAttachment.gameModuleBase, gameBase) << c.what;
+        EXPECT_EQ(radiosEnabledInTheLoop, (std::vector<bool>{false, true, false})) << c.what;
+        EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr) << c.what;
+        EXPECT_EQ(os().threads.size(), 1u) << c.what;
+        EXPECT_TRUE(os().openHandles.empty()) << c.what;
+    }
+}
+
+// The check opens the game for reading alone, as every read of a refresh does.
+TEST_F(AttachTest, EveryOpenOfTheAttachAndARefreshAsksToReadOnly) {
+    installGame(GameScenario{});
+    check(maxHealth);
+    attachToGame();
+    ASSERT_EQ(os().threads.size(), 1u);
+    ASSERT_EQ(os().processOpens.size(), 1u) << "the attach's check";
+    openScene();
+    const auto refresh = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
+    ASSERT_EQ(exitCodeOf(refresh), std::nullopt);
+    EXPECT_EQ(os().processOpens.size(), 1 + os().memoryReads);
+    for (const fake::ProcessOpen& open : os().processOpens) {
+        EXPECT_EQ(open.id, gamePid);
+        EXPECT_EQ(open.access, fake::PROCESS_VM_READ);
+        EXPECT_NE(open.handle, nullptr);
+    }
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
 TEST_F(AttachTest, FillsTheAttachmentAndHandsTheCheckedTalentToTheOverlay) {
     installGame(GameScenario{});
     struct Case {

@@ -59,7 +59,7 @@ TEST_F(ClockLinesTest, ClockLineWithPhaseWord) {
 TEST_F(ClockLinesTest, UnreadableClockShowsZero) {
     composeClockLine();
     EXPECT_EQ(gameValues.clockLine, cp936(U8("游戏时间：0 时 0 分 0 秒 ")));
-    EXPECT_EQ(os().calls.front(), "OpenProcess(0x1F0FFF, 0, 0x0)");
+    EXPECT_EQ(os().calls, std::vector<std::string>{"OpenProcess(0x10, 0, 0x0)"});
 }
 
 TEST_F(ClockLinesTest, DayLineForEveryHour) {

@@ -74,22 +74,25 @@ TEST_F(GameExitTest, EachPlaceWhereTheGameGoingChangesTheOutcome) {
          true, 0, 0, false, 14},
         {"between the window and the module lookups", "CreateToolhelp32Snapshot", 3, Gone::Game, true, true,
          true, false, 0, 0, true, 0},
-        {"between the module lookup and the measuring", "GetWindowRect", 1, Gone::Game, true, true, true,
-         true, 0, 0, true, 0},
+        {"between the module lookup and the read check", "OpenProcess", 1, Gone::Game, true, true, true, true,
+         0, 0, true, 0},
+        {"between the read check and the measuring", "GetWindowRect", 1, Gone::Game, true, true, true, true,
+         0, 0, true, 0},
         {"between the measuring's two GetWindowRect", "GetWindowRect", 2, Gone::Game, true, true, true, true,
          1280, 0, true, 0},
         {"its window alone, between the two GetWindowRect", "GetWindowRect", 2, Gone::Window, true, true,
          true, true, 1280, 0, false, 14},
         {"at the refresh's game check", "CreateToolhelp32Snapshot", 4, Gone::Game, true, true, true, true,
          1280, 720, true, 0},
-        {"between the refresh's game check and the clock read", "OpenProcess", 1, Gone::Game, true, true,
+        {"between the refresh's game check and the clock read", "OpenProcess", 2, Gone::Game, true, true,
          true, true, 1280, 720, false, 0},
         {"with the clock's handle open", "ReadProcessMemory", 1, Gone::Game, true, true, true, true, 1280,
          720, false, 0},
         {"before the marker's module lookup", "CreateToolhelp32Snapshot", 5, Gone::Game, true, true, true,
          true, 1280, 720, false, 5},
-        // 55 reads before it: the clock, and eleven chains of 4 or 5 reads and the marker's of 6.
-        {"before the critical chance is read", "OpenProcess", 56, Gone::Game, true, true, true, true, 1280,
+        // 55 reads before it: the clock, and eleven chains of 4 or 5 reads and the marker's of 6; and the
+        // attach's read check before those.
+        {"before the critical chance is read", "OpenProcess", 57, Gone::Game, true, true, true, true, 1280,
          720, false, 13},
     };
     for (const Row& row : rows) {

@@ -56,7 +56,7 @@ TEST_F(RemoteMemoryReaderTest, OneOpenOneReadOneClosePerValue) {
     os().writeInt32(7, 0x20000, -123456);
     EXPECT_EQ(memoryReader.readInt32(7, 0x20000), -123456);
     ASSERT_EQ(os().calls.size(), 3u);
-    EXPECT_EQ(os().calls[0], "OpenProcess(0x1F0FFF, 0, 0x7)");
+    EXPECT_EQ(os().calls[0], "OpenProcess(0x10, 0, 0x7)"); // PROCESS_VM_READ alone
     EXPECT_EQ(os().calls[1].substr(0, 35), "ReadProcessMemory(0x1004, 0x20000, ");
     EXPECT_EQ(os().calls[1].substr(35), "0x4, null)");
     EXPECT_EQ(os().calls[2], "CloseHandle(0x1004)");
@@ -97,9 +97,41 @@ TEST_F(RemoteMemoryReaderTest, FailedReadsGiveZeroAndCloseTheirHandle) {
     EXPECT_EQ(memoryReader.readInt32(7, 0x20000), 99);
 }
 
-TEST_F(RemoteMemoryReaderTest, ClosesEvenAFailedOpen) {
-    EXPECT_EQ(memoryReader.readInt32(0, 0x20000), 0);
-    EXPECT_EQ(os().calls.back(), "CloseHandle(null)");
+// A refused or impossible open gives 0 and reads and closes nothing: CloseHandle(NULL) fails, and under a
+// debugger raises an exception.
+TEST_F(RemoteMemoryReaderTest, AFailedOpenReadsAndClosesNothing) {
+    os().addProcess(7, "game.exe").deniedRights = fake::EVERY_RIGHT;
+    os().writeInt32(7, 0x20000, 99);
+    os().addProcess(9, "protected.exe").deniedRights = fake::PROCESS_VM_READ;
+    os().writeInt32(9, 0x20000, 99);
+    const ProcessId processes[] = {0, 8, 7, 9}; // none, no such process, elevated, read refused
+    for (ProcessId process : processes) {
+        os().calls.clear();
+        EXPECT_EQ(memoryReader.readInt32(process, 0x20000), 0) << process;
+        EXPECT_EQ(memoryReader.readFloat(process, 0x20000), 0.0f) << process;
+        EXPECT_EQ(os().countCalls("ReadProcessMemory"), 0u) << process;
+        EXPECT_EQ(os().countCalls("CloseHandle"), 0u) << process;
+    }
+    EXPECT_TRUE(os().handleFaults.empty());
+    EXPECT_TRUE(os().openHandles.empty());
+}
+
+// The check behind the attach's box: a refusal, and nothing else, counts; the probe's handle is closed.
+TEST_F(RemoteMemoryReaderTest, ReadingRefusedOnlyWhenTheProcessDeniesTheRight) {
+    os().addProcess(7, "game.exe");
+    os().addProcess(8, "elevated.exe").deniedRights = fake::EVERY_RIGHT;
+    os().addProcess(9, "no-write.exe").deniedRights = 0x0020; // PROCESS_VM_WRITE, never asked for
+    const struct Case {
+        ProcessId process;
+        bool refused;
+    } cases[] = {{7, false}, {8, true}, {9, false}, {0, false}, {1234, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(readingRefused(c.process), c.refused) << c.process;
+        ASSERT_FALSE(os().processOpens.empty());
+        EXPECT_EQ(os().processOpens.back().access, fake::PROCESS_VM_READ) << c.process;
+    }
+    EXPECT_TRUE(os().openHandles.empty());
+    EXPECT_TRUE(os().handleFaults.empty());
 }
 
 TEST(OffsetAddress, WrapsModulo2To32) {

@@ -139,6 +139,10 @@ Device& deviceCall(const char* method, const void* device) {
     return d;
 }
 
+void setLastError(win::DWORD error) {
+    os().lastErrors[std::this_thread::get_id()] = error;
+}
+
 // A function the fake system lacks: the binding finds nothing to call, so no call is logged.
 bool absent(const char* function) {
     return os().absentFunctions.count(function) != 0;
@@ -945,7 +949,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     }
     // Windows documents ERROR_BAD_LENGTH for a snapshot taken while modules load, and asks for a retry.
     if (fake::failsNow("CreateToolhelp32Snapshot") || os().snapshotsFail) {
-        os().lastError = fake::ERROR_BAD_LENGTH;
+        fake::setLastError(fake::ERROR_BAD_LENGTH);
         return INVALID_HANDLE_VALUE;
     }
     fake::Os::Snapshot snapshot;
@@ -967,6 +971,11 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         // Process id 0 means the own process, which has no scripted modules.
         const fake::Process* p = fake::findProcess(processId);
         if (p == nullptr && processId != 0) return INVALID_HANDLE_VALUE;
+        // Listing another process's modules opens it for query and read.
+        if (p != nullptr && (p->deniedRights & (fake::PROCESS_QUERY_INFORMATION | fake::PROCESS_VM_READ))) {
+            fake::setLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
         // Both lvalues, so the process's list is walked in place rather than copied.
         static const std::vector<fake::Module> noModules;
         const std::vector<fake::Module>& modules = p != nullptr ? p->modules : noModules;
@@ -1007,7 +1016,7 @@ BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
     fake::record("Process32First", snapshot);
     // What Windows answers for a snapshot it found no process in.
     if (fake::failsNow("Process32First")) {
-        os().lastError = fake::ERROR_NO_MORE_FILES;
+        fake::setLastError(fake::ERROR_NO_MORE_FILES);
         return FALSE;
     }
     return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::processes);
@@ -1030,7 +1039,12 @@ BOOL Module32Next(HANDLE snapshot, MODULEENTRY32* entry) {
 
 BOOL CloseHandle(HANDLE handle) {
     fake::record("CloseHandle", handle);
-    if (!os().openHandles.erase(handle)) return FALSE;
+    // Windows fails it, and under a debugger raises an invalid-handle exception.
+    if (handle == nullptr) os().handleFaults.push_back("CloseHandle(NULL)");
+    if (!os().openHandles.erase(handle)) {
+        fake::setLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     os().processHandles.erase(handle);
     os().snapshots.erase(handle);
     return TRUE;
@@ -1038,11 +1052,20 @@ BOOL CloseHandle(HANDLE handle) {
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
     fake::record("OpenProcess", desiredAccess, inheritHandle, processId);
-    if (processId == 0) return nullptr;
-    if (processId != os().ownProcessId && fake::findProcess(processId) == nullptr) return nullptr;
+    os().processOpens.push_back(fake::ProcessOpen{processId, desiredAccess, nullptr});
+    const fake::Process* process = fake::findProcess(processId);
+    if (processId == 0 || (processId != os().ownProcessId && process == nullptr)) {
+        fake::setLastError(fake::ERROR_INVALID_PARAMETER); // no such process
+        return nullptr;
+    }
+    if (process != nullptr && (process->deniedRights & desiredAccess)) {
+        fake::setLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     HANDLE handle = os().newHandle();
     os().processHandles[handle] = fake::OpenedProcess{processId, desiredAccess};
     os().openHandles.insert(handle);
+    os().processOpens.back().handle = handle;
     return handle;
 }
 
@@ -1126,6 +1149,12 @@ void Sleep(DWORD milliseconds) {
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
     fake::record("GetModuleHandleW", moduleName);
     return moduleName == nullptr ? fake::fakeObject<void>(fake::OWN_MODULE) : nullptr;
+}
+
+DWORD GetLastError() {
+    fake::record("GetLastError");
+    auto it = os().lastErrors.find(std::this_thread::get_id());
+    return it != os().lastErrors.end() ? it->second : 0;
 }
 
 void ExitProcess(UINT exitCode) {
@@ -1672,6 +1701,19 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) 
         return fake::E_INVALIDARG;
     *dpiX = *dpiY = os().monitors[index].dpi;
     return S_OK;
+}
+
+BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
+    if (fake::absent("SetDefaultDllDirectories")) return FALSE;
+    fake::record("SetDefaultDllDirectories", directoryFlags);
+    // Only the LOAD_LIBRARY_SEARCH_ folders, at least one of them.
+    constexpr DWORD searchFolders = 0x200 | 0x400 | 0x800 | 0x1000;
+    if (directoryFlags == 0 || (directoryFlags & ~searchFolders) != 0) {
+        fake::setLastError(fake::ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    os().defaultDllDirectories = directoryFlags;
+    return TRUE;
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {

@@ -115,7 +115,7 @@ struct Monitor {
 // the fake system lacks; WINDOWS_7 is all of them.
 inline const std::set<std::string> WINDOWS_7 = {
     "GetDpiForWindow",  "GetDpiForSystem",      "SystemParametersInfoForDpi", "GetSystemMetricsForDpi",
-    "GetDpiForMonitor", "InitCommonControlsEx", "AdjustWindowRectExForDpi"};
+    "GetDpiForMonitor", "InitCommonControlsEx", "AdjustWindowRectExForDpi",   "SetDefaultDllDirectories"};
 // Windows 8.1: the monitor's DPI through shcore, nothing of Windows 10's.
 inline const std::set<std::string> WINDOWS_8_1 = {"GetDpiForWindow", "GetDpiForSystem",
                                                   "SystemParametersInfoForDpi", "GetSystemMetricsForDpi",
@@ -152,7 +152,14 @@ struct Process {
     std::string imageName;
     std::vector<Module> modules;
     ProcessMemory memory;
+    // Rights this process refuses the program: OpenProcess asking any of them fails with ERROR_ACCESS_DENIED,
+    // and so does a module snapshot, which needs query and read rights. A process running elevated, or a
+    // protected one, refuses a program that is not elevated every right (EVERY_RIGHT).
+    win::DWORD deniedRights = 0;
 };
+inline constexpr win::DWORD EVERY_RIGHT = 0xFFFFFFFF;
+inline constexpr win::DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr win::DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 
 struct TopLevelWindow {
     win::HWND handle;
@@ -362,6 +369,13 @@ struct OpenedProcess {
     win::DWORD access;
 };
 
+// One OpenProcess call: the process and the rights asked for, and the handle it gave (null when refused).
+struct ProcessOpen {
+    win::DWORD id;
+    win::DWORD access;
+    win::HANDLE handle;
+};
+
 struct Os {
     // Every memory read opens and closes a handle, and a game's memory is many small regions; their nodes
     // come from this pool, which reuses them, rather than each from the allocator. Declared first, so it
@@ -375,8 +389,6 @@ struct Os {
     win::DWORD ownProcessId = 4242;
     bool terminationRefused = false;
     bool snapshotsFail = false;
-    // What the last failing call left for GetLastError, where the fake models it (the snapshot functions).
-    win::DWORD lastError = 0;
     bool direct3dMissing = false;
     // Calls scripted to fail, by function name ("RegisterClassExW", "CreateWindowExW",
     // "IDirect3D9_CreateDevice", "D3DXCreateFontW", "D3DXCreateTextureFromFileInMemory", ...): which of its
@@ -419,6 +431,14 @@ struct Os {
     // the time it read a given statistic.
     std::function<void(uint32_t address)> onMemoryRead;
     HandleSet openHandles = HandleSet(&nodes);
+    std::vector<ProcessOpen> processOpens; // every OpenProcess, whether or not it gave a handle
+    // Handle misuse Windows answers with ERROR_INVALID_HANDLE (and, under a debugger, an exception): closing
+    // a null handle.
+    std::vector<std::string> handleFaults;
+    // What SetDefaultDllDirectories last accepted (0: never called, or absent).
+    win::DWORD defaultDllDirectories = 0;
+    // Each thread's last error, as SetLastError leaves it for GetLastError.
+    std::map<std::thread::id, win::DWORD> lastErrors;
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<TextDraw> textDraws;
     std::vector<FontCreation> fonts;

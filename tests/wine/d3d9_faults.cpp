@@ -1,9 +1,11 @@
 // A d3d9.dll for the Wine checks that loses its device on command, as Windows does behind a locked screen.
-// It loads Wine's own d3d9.dll from the system folder and hands out the real objects. A few methods answer
+// It stands in the system folder, where the program loads d3d9 from, loads Wine's own d3d9.dll from where
+// the check kept it and hands out the real objects. A few methods answer
 // differently through a copied method table set on the object, so every interface pointer the program holds
 // stays the real one and everything else goes straight to Wine.
 //
-// The environment names two files (Windows paths):
+// The environment names three files (Windows paths):
+//   D3D9_FAULTS_REAL      Wine's own d3d9.dll
 //   D3D9_FAULTS_COMMANDS  a command the test writes whole; taken, and deleted, at the next Present or
 //                         TestCooperativeLevel (the second is where the UI thread looks while the render
 //                         thread keeps off a lost device):
@@ -61,8 +63,9 @@ void logCall(const char* call, HRESULT result) {
 // Takes a waiting command, if any, and deletes its file so the test knows it was taken. Guard held.
 void takeCommand() {
     if (commandPath[0] == '\0' || GetFileAttributesA(commandPath) == INVALID_FILE_ATTRIBUTES) return;
-    HANDLE file = CreateFileA(commandPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(commandPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     char text[32] = {};
     DWORD read = 0;
@@ -91,8 +94,8 @@ bool lostOrLocked() {
     return state == DeviceState::Locked || (state == DeviceState::Unlocked && lostAnswersLeft > 0);
 }
 
-HRESULT STDMETHODCALLTYPE present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
-                                  HWND window, const RGNDATA* dirty) {
+HRESULT STDMETHODCALLTYPE present(IDirect3DDevice9* device, const RECT* source, const RECT* dest, HWND window,
+                                  const RGNDATA* dirty) {
     AcquireSRWLockExclusive(&guard);
     takeCommand();
     const bool working = state == DeviceState::Working;
@@ -167,7 +170,8 @@ HRESULT STDMETHODCALLTYPE clear(IDirect3DDevice9* device, DWORD count, const D3D
 HRESULT STDMETHODCALLTYPE createDevice(IDirect3D9* direct3d, UINT adapter, D3DDEVTYPE type, HWND focus,
                                        DWORD flags, D3DPRESENT_PARAMETERS* parameters,
                                        IDirect3DDevice9** device) {
-    const HRESULT result = realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
+    const HRESULT result =
+        realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
     if (result != D3D_OK || device == nullptr || *device == nullptr) return result;
     AcquireSRWLockExclusive(&guard);
     creatorThread = GetCurrentThreadId();
@@ -186,22 +190,21 @@ HRESULT STDMETHODCALLTYPE createDevice(IDirect3D9* direct3d, UINT adapter, D3DDE
 
 using CreateFunction = IDirect3D9*(WINAPI*)(UINT);
 
-CreateFunction wineCreate() {
-    char path[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + sizeof "\\d3d9.dll" > MAX_PATH) return nullptr;
-    std::strcat(path, "\\d3d9.dll");
-    HMODULE wine = LoadLibraryA(path);
-    if (wine == nullptr) return nullptr;
-    return reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(wine, "Direct3DCreate9")));
-}
-
 // False when the variable is missing or longer than the buffer.
 bool environmentPath(const char* name, char (&path)[MAX_PATH]) {
     const DWORD length = GetEnvironmentVariableA(name, path, MAX_PATH);
     if (length > 0 && length < MAX_PATH) return true;
     path[0] = '\0';
     return false;
+}
+
+// Wine's own d3d9.dll, kept aside by the check while this one stands in the system folder.
+CreateFunction wineCreate() {
+    char path[MAX_PATH];
+    if (!environmentPath("D3D9_FAULTS_REAL", path)) return nullptr;
+    HMODULE wine = LoadLibraryA(path);
+    if (wine == nullptr) return nullptr;
+    return reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(wine, "Direct3DCreate9")));
 }
 
 void openFiles() {

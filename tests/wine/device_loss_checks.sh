@@ -1,18 +1,36 @@
 # Sourced after tests/wine/wine_tests.sh, whose helpers it uses: a lost Direct3D device and an overlay closed
 # by the user, through the real program under Wine. The loss comes from the d3d9.dll of
-# tests/wine/d3d9_faults.cpp, which sits beside a copy of the program; only these runs prefer it to Wine's.
+# tests/wine/d3d9_faults.cpp, which stands in the prefix's system folder (the program loads libraries from
+# nowhere else) while these checks run; only these runs prefer it to Wine's.
 # shellcheck disable=SC2154 # exit_code is set by await_exit_after of wine_tests.sh
 
-FAULTS_PROGRAM=$WIN/device_loss/talent-overlay.exe
+FAULTS_D3D9=$WIN/device_loss/d3d9.dll
+SYSTEM_D3D9=$WINEPREFIX/drive_c/windows/system32/d3d9.dll
+# Wine's own d3d9.dll while the checks' stands in its place: the checks' loads it from here.
+WINE_D3D9_KEPT=$WINE_ROOT/kept/d3d9.dll
 DEVICE_LOG=$WORK/d3d9.log
 DEVICE_COMMAND=$WORK/d3d9.command
 D3DERR_DEVICELOST=0x88760868
+
+# Wine's own d3d9.dll back in the system folder; also puts right a run that ended while the checks' stood
+# there.
+put_back_wine_d3d9() {
+    [[ -e $WINE_D3D9_KEPT ]] || return 0
+    cp "$WINE_D3D9_KEPT" "$SYSTEM_D3D9" && rm -f "$WINE_D3D9_KEPT"
+}
+
+put_faults_d3d9_in_system_folder() {
+    put_back_wine_d3d9
+    mkdir -p "$(dirname "$WINE_D3D9_KEPT")"
+    cp "$SYSTEM_D3D9" "$WINE_D3D9_KEPT" && cp "$FAULTS_D3D9" "$SYSTEM_D3D9"
+}
 
 start_program_with_faults() {
     end_process "$program_pid"
     rm -f "$DEVICE_LOG" "$DEVICE_COMMAND"
     WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d9=n,b" D3D9_FAULTS_LOG=$(winpath "$DEVICE_LOG") \
-        D3D9_FAULTS_COMMANDS=$(winpath "$DEVICE_COMMAND") wine "$FAULTS_PROGRAM" >"$WORK/program.log" 2>&1 &
+        D3D9_FAULTS_COMMANDS=$(winpath "$DEVICE_COMMAND") D3D9_FAULTS_REAL=$(winpath "$WINE_D3D9_KEPT") \
+        wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
     program_pid=$!
     drive wait "$MAIN_TITLE" 40000 >/dev/null
 }
@@ -152,6 +170,7 @@ overlay_closed_by_user() {
 
 wine_checks_device_loss() {
     step "Wine: a lost device, repaired, through the real program and a d3d9 that loses it"
+    put_faults_d3d9_in_system_folder
     start_game gamesim/scenarios/midgame.txt
     start_program_with_faults
     attach_with_talent "砍倒"
@@ -188,6 +207,9 @@ wine_checks_device_loss() {
         check "the game exiting while the device is lost ends the program with 0" seen "$exit_code" '^0$'
     fi
     stop_started
+    put_back_wine_d3d9
+    check "Wine's own d3d9.dll is back in the system folder" \
+        seen "$(cmp "$SYSTEM_D3D9" "$FAULTS_D3D9" >/dev/null 2>&1 && echo "still the checks'" || echo back)" '^back$'
 
     overlay_closed_by_user close
     overlay_closed_by_user game

@@ -91,7 +91,7 @@ void refreshOnce() {
 // time, every chain as raw open / 4-byte read / close triples, the module lookup of the marker root.
 uint32_t rawRead(DWORD pid, uint32_t address) {
     uint32_t value = 0;
-    HANDLE process = OpenProcess(0x1F0FFF, FALSE, pid);
+    HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, pid);
     BOOL ok = ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &value,
                                 4, nullptr);
     CloseHandle(process);

@@ -18,13 +18,14 @@ target_link_libraries(refresh_check PRIVATE program_core platform_win32)
 add_executable(refresh_bench ${PROJECT_SOURCE_DIR}/tests/wine/refresh_bench.cpp)
 target_link_libraries(refresh_bench PRIVATE program_core platform_win32 psapi)
 
-# The program again, beside a d3d9.dll that loses the device on the test's command; Wine loads that one
-# only when told to prefer a native d3d9 for the run.
+# A d3d9.dll that loses the device on the test's command. The program loads libraries from the system
+# folder only, so the check puts it there for its runs, and Wine loads it only when told to prefer a native
+# d3d9.
 set(DEVICE_LOSS_DIR ${CMAKE_BINARY_DIR}/device_loss)
 add_library(d3d9_faults SHARED ${PROJECT_SOURCE_DIR}/tests/wine/d3d9_faults.cpp
                                ${PROJECT_SOURCE_DIR}/tests/wine/d3d9_faults.def)
 set_target_properties(d3d9_faults PROPERTIES OUTPUT_NAME d3d9 PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${DEVICE_LOSS_DIR})
-add_custom_command(OUTPUT ${DEVICE_LOSS_DIR}/talent-overlay.exe
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:talent-overlay> ${DEVICE_LOSS_DIR}/talent-overlay.exe
-    DEPENDS talent-overlay)
-add_custom_target(device_loss_program ALL DEPENDS ${DEVICE_LOSS_DIR}/talent-overlay.exe d3d9_faults)
+
+# The marker library the search-order checks put under system libraries' names; it writes a trace if loaded.
+add_library(dll_marker SHARED ${PROJECT_SOURCE_DIR}/tests/wine/dll_marker.cpp)
+set_target_properties(dll_marker PROPERTIES PREFIX "")
