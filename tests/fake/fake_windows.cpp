@@ -875,32 +875,39 @@ void Os::endProcess(win::DWORD id) {
     std::erase_if(processes, [&](const Process& p) { return p.id == id; });
 }
 
+namespace {
+
+// A key message for the keyboard focus, the active window; input for another process's window or for none is
+// dropped. Alt without Ctrl, and F10, make system keys.
+void queueKey(Os& world, int virtualKey, bool altHeld, bool controlHeld, bool down, win::LPARAM flags) {
+    const CreatedWindow* focus = world.window(world.activeWindow);
+    if (focus == nullptr || focus->destroyed) return;
+    const bool system = (altHeld && !controlHeld) || virtualKey == VK_F10;
+    win::MSG m{};
+    m.hwnd = world.activeWindow;
+    m.message =
+        down ? (system ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN) : (system ? win::WM_SYSKEYUP : win::WM_KEYUP);
+    m.wParam = static_cast<win::WPARAM>(virtualKey);
+    m.lParam = 1 | flags;
+    world.inputQueue.push_back(m);
+}
+
+} // namespace
+
 void Os::pressKey(int virtualKey) {
     const bool wasDown = keysHeld.count(virtualKey) != 0;
     keysHeld.insert(virtualKey);
-    const bool alt = keysHeld.count(win::VK_MENU) != 0, control = keysHeld.count(win::VK_CONTROL) != 0;
-    const CreatedWindow* focus = window(activeWindow);
-    if (focus == nullptr || focus->destroyed) return;
-    win::MSG m{};
-    m.hwnd = activeWindow;
-    m.message = (alt && !control) || virtualKey == VK_F10 ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN;
-    m.wParam = static_cast<win::WPARAM>(virtualKey);
-    m.lParam = 1 | (alt ? ALT_CONTEXT : 0) | (wasDown ? WAS_DOWN : 0);
-    inputQueue.push_back(m);
+    const bool alt = keysHeld.count(win::VK_MENU) != 0;
+    queueKey(*this, virtualKey, alt, keysHeld.count(win::VK_CONTROL) != 0, true,
+             (alt ? ALT_CONTEXT : 0) | (wasDown ? WAS_DOWN : 0));
 }
 
 void Os::releaseKey(int virtualKey) {
     const bool alt = keysHeld.count(win::VK_MENU) != 0, control = keysHeld.count(win::VK_CONTROL) != 0;
     keysHeld.erase(virtualKey);
-    const CreatedWindow* focus = window(activeWindow);
-    if (focus == nullptr || focus->destroyed) return;
-    win::MSG m{};
-    m.hwnd = activeWindow;
-    m.message = (alt && !control) || virtualKey == VK_F10 ? win::WM_SYSKEYUP : win::WM_KEYUP;
-    m.wParam = static_cast<win::WPARAM>(virtualKey);
     // Released: the transition bit and the previous state; the context is Alt still held.
-    m.lParam = 1 | (keysHeld.count(win::VK_MENU) ? ALT_CONTEXT : 0) | WAS_DOWN | (win::LPARAM{1} << 31);
-    inputQueue.push_back(m);
+    queueKey(*this, virtualKey, alt, control, false,
+             (keysHeld.count(win::VK_MENU) ? ALT_CONTEXT : 0) | WAS_DOWN | (win::LPARAM{1} << 31));
 }
 
 void Os::tapKey(int virtualKey) {
