@@ -1,45 +1,11 @@
-# Sourced by scripts/test.sh after tests/wine/wine_tests.sh: the window menu's Minimize and Maximize posted to
-# the real program's overlay after the attach, as the menu or another program would send them. The overlay
-# keeps its rectangle and state, and its four lines stay where they were: in the places the font was given
-# (Wine's +d3dx trace of ID3DXFont::DrawTextW) and on the screen.
+# Sourced by scripts/test.sh after tests/wine/wine_tests.sh and tests/wine/dpi_checks.sh, whose helpers it
+# uses: the window menu's Minimize and Maximize posted to the real program's overlay after the attach, as the
+# menu or another program would send them. The overlay keeps its rectangle and state, and its four lines stay
+# where they were: in the places the font was given (Wine's +d3dx trace of ID3DXFont::DrawTextW) and on the
+# screen.
 
-# Every place and colour the overlay's font drew a line with in a +d3dx trace, from byte $2 on: each distinct
-# "(left,top)-(right,bottom) COLOUR" once, sorted.
-traced_places_from() {
-    tail -c +"$(($2 + 1))" "$1" | grep -a 'ID3DXFontImpl_DrawTextW' |
-        sed -n 's/.*rect \(([0-9-]*,[0-9-]*)-([0-9-]*,[0-9-]*)\), format [^,]*, color \(0x[0-9a-f]*\).*/\1 \2/p' |
-        sort -u | tr '\n' ' '
-}
-
-# The first and last row that each panel colour lights in the panel's corner of a screenshot, as
-# "FIRST-LAST" per colour (green, blue, red, spring green; "-" for one not seen).
-colour_bands() {
-    convert "$1" -crop 500x260+0+0 +repage txt:- | awk -F'[ ,:()]+' '
-        NR > 1 {
-            y = $2; r = $3; g = $4; b = $5
-            if (g > 70 && r * 4 < g && b * 4 < g) c = 1
-            else if (b > 70 && r * 4 < b && g * 4 < b) c = 2
-            else if (r > 70 && g * 4 < r && b * 4 < r) c = 3
-            else if (g > 70 && r * 4 < g && b * 10 > g * 3 && b * 10 < g * 8) c = 4
-            else next
-            if (!(c in first)) first[c] = y
-            last[c] = y
-        }
-        END { for (c = 1; c <= 4; c++) printf "%s ", (c in first) ? first[c] "-" last[c] : "-"; print "" }'
-}
-
-# The colour bands of a whole frame: screenshots into $1 until two in a row agree (the bound only guards
-# against a hang); "torn" when none do.
-whole_frame_bands() {
-    local now previous=torn
-    for _ in $(seq 30); do
-        import -window root "$1"
-        now=$(colour_bands "$1")
-        [[ $now == "$previous" ]] && { echo "$now"; return; }
-        previous=$now
-    done
-    echo torn
-}
+# The places and colours the overlay's font drew its lines with, in the trace $1 from byte $2 on, on one line.
+traced_places_from() { traced_line_boxes <(tail -c +"$(($2 + 1))" "$1") | tr '\n' ' '; }
 
 wine_checks_window_menu() {
     step "Wine: Minimize and Maximize from the window menu leave the overlay as it was"
@@ -54,8 +20,8 @@ wine_checks_window_menu() {
     local rect bands places offset
     rect=$(drive rect VORUZA)
     check "the overlay covers the game window's size at (0, 0)" seen "$rect" '^0 0 1024 768$'
-    bands=$(whole_frame_bands "$WORK/window-menu-before.png")
-    check "the four lines are on screen before the commands" seen "$bands" '^[0-9]+-[0-9]+ [0-9]+-[0-9]+ [0-9]+-[0-9]+ [0-9]+-[0-9]+ $'
+    bands=$(await_colour_rows "$WORK/window-menu-before.png" 500x260)
+    check "the four lines are on screen before the commands" seen "$bands" '^[0-9]+-[0-9]+( [0-9]+-[0-9]+){3}$'
     places=$(traced_places_from "$trace" 0)
     check "the trace shows the four lines' places" seen "$places" '^(\([0-9]+,[0-9]+\)-\([0-9]+,[0-9]+\) 0x[0-9a-f]+ ){4}$'
     offset=$(stat -c %s "$trace")
@@ -77,6 +43,6 @@ wine_checks_window_menu() {
     check "the lines are drawn in the same places as before the commands" \
         same "$(traced_places_from "$trace" "$offset")" "$places"
     check "the lines are at the same rows of the screen as before the commands" \
-        same "$(whole_frame_bands "$WORK/window-menu-after.png")" "$bands"
+        same "$(await_colour_rows "$WORK/window-menu-after.png" 500x260)" "$bands"
     stop_started
 }
