@@ -65,8 +65,8 @@ bool isProcessRunning(std::string_view imageName) {
 
 ProcessId findProcessId(std::string_view imageName) {
     ProcessId found = 0;
-    return findProcessEntry(win::TH32CS_SNAPPROCESS, imageName, &found) == ProcessPresence::Running ? found
-                                                                                                    : 0;
+    findProcessEntry(win::TH32CS_SNAPPROCESS, imageName, &found); // set only when listed
+    return found;
 }
 
 win::HWND findTopLevelWindow(const char* className, const char* windowTitle) {

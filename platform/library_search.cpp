@@ -1,26 +1,16 @@
 // Where each library bound by name comes from.
 #include "platform/library_search.h"
 
+#include <algorithm>
+
 namespace {
 
 // The manifest's side-by-side dependency: Common Controls 6 lives in the side-by-side store, not in the
 // system folder, and the activation context finds it by its bare name only. A full path to the system
 // folder's copy would bypass the manifest and give version 5.
-constexpr std::string_view sideBySideLibraries[] = {"comctl32.dll"};
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool isSideBySide(std::string_view library) {
-    for (std::string_view name : sideBySideLibraries)
-        if (sameNameIgnoringCase(library, name)) return true;
-    return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+    return std::ranges::equal(library, std::string_view("comctl32.dll"), {}, lower);
 }
 
 } // namespace
