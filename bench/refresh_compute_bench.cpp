@@ -14,7 +14,7 @@
 #include "figures/clock_lines.h"
 #include "figures/game_values.h"
 #include "overlay/text_panel.h"
-#include "tests/fake/fake_windows.h"
+#include "tests/fake/os.h"
 
 namespace {
 

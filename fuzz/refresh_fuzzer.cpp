@@ -30,7 +30,7 @@
 #include "figures/game_values.h"
 #include "gameaccess/game_client.h"
 #include "overlay/renderer.h"
-#include "tests/fake/fake_windows.h"
+#include "tests/fake/os.h"
 
 #define REQUIRE(condition)                                                                                   \
     do {                                                                                                     \

@@ -11,7 +11,7 @@
 
 #include "gameaccess/game_client.h"
 #include "gamesim/scenario.h"
-#include "tests/fake/fake_windows.h"
+#include "tests/fake/os.h"
 
 // Every statistic as the game stores it (a float), plus the marker, the clock and whether a target exists.
 struct GameScenario {

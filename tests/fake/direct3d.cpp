@@ -1,0 +1,289 @@
+// Direct3D 9 and D3DX. Rules modelled, and where they come from:
+// - CreateDevice needs a window to present into and exactly one vertex-processing flag, and fills in a back
+//   buffer of the window's size (IDirect3D9::CreateDevice, D3DPRESENT_PARAMETERS).
+// - A device is lost when Windows takes it away: Present answers D3DERR_DEVICELOST, drawing fails silently,
+//   TestCooperativeLevel tells when a reset may work (Lost Devices (Direct3D 9)).
+// - Reset works only on the thread that created the device, and only once every D3DX object has let go of
+//   its default-pool resources (IDirect3DDevice9::Reset, ID3DXFont::OnLostDevice); Wine is kinder in both.
+// - BeginScene and EndScene pair; Present inside a scene fails (IDirect3DDevice9::BeginScene).
+// - DrawText draws only inside a scene, up to the terminating zero for a count of -1 (ID3DXFont::DrawText).
+#include "tests/fake/internal.h"
+
+namespace fake {
+
+namespace {
+
+// Like the real device, fills in what the record left to it: the back buffer takes the window's size.
+void fillInBackBuffer(win::D3DPRESENT_PARAMETERS& parameters, win::HWND window) {
+    const CreatedWindow* w = os().window(window);
+    if (parameters.BackBufferWidth == 0 && w != nullptr) parameters.BackBufferWidth = w->width;
+    if (parameters.BackBufferHeight == 0 && w != nullptr) parameters.BackBufferHeight = w->height;
+    if (parameters.BackBufferCount == 0) parameters.BackBufferCount = 1;
+}
+
+// The D3DX objects the fake hands out; each holds device resources from its creation until OnLostDevice.
+win::HRESULT holdResources(const void* object, bool hold) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(object);
+    if (hold)
+        os().device.holdingResources.insert(value);
+    else
+        os().device.holdingResources.erase(value);
+    return win::D3D_OK;
+}
+
+template <typename T> T* d3dxObject(uintptr_t value) {
+    holdResources(fakeObject<T>(value), true);
+    return fakeObject<T>(value);
+}
+
+// A method called through a null interface pointer.
+void requireObject(const void* object, const char* method) {
+    if (object == nullptr) throw NullObjectCall{method};
+}
+
+// Counts a call of a device method and makes the moves scripted for it; the device then answers from its
+// state.
+Device& deviceCall(const char* method, const void* device) {
+    requireObject(device, method);
+    Device& d = os().device;
+    const size_t nth = ++d.methodCalls[method];
+    for (const DeviceMove& move : d.script)
+        if (move.method == method && move.nth == nth) d.state = move.to;
+    return d;
+}
+
+} // namespace
+
+std::vector<ScreenText> Direct3DArea::screenTexts() {
+    const CreatedWindow* w = os().window(device.window);
+    if (w == nullptr || !os().isVisible(device.window) || w->shown == Shown::Minimised) return {};
+    if (device.backBufferWidth == 0 || device.backBufferHeight == 0) return {};
+    const win::RECT client = os().clientRect(device.window);
+    const int64_t width = client.right - client.left, height = client.bottom - client.top;
+    auto x = [&](int v) { return static_cast<int>(client.left + v * width / device.backBufferWidth); };
+    auto y = [&](int v) { return static_cast<int>(client.top + v * height / device.backBufferHeight); };
+    std::vector<ScreenText> shown;
+    for (const TextDraw& draw : device.screen)
+        shown.push_back(ScreenText{
+            draw.text, win::RECT{x(draw.box.left), y(draw.box.top), x(draw.box.right), y(draw.box.bottom)},
+            draw.colour});
+    return shown;
+}
+
+} // namespace fake
+
+namespace win {
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+    fake::record("Direct3DCreate9", sdkVersion);
+    return os().direct3dMissing ? nullptr : fake::fakeObject<IDirect3D9>(0xD3D9);
+}
+
+HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
+                                DWORD behaviourFlags, D3DPRESENT_PARAMETERS* parameters,
+                                IDirect3DDevice9** device) {
+    fake::record("IDirect3D9_CreateDevice", direct3d, adapter, deviceType, focusWindow, behaviourFlags);
+    os().presentParameters.push_back(*parameters);
+    *device = nullptr;
+    auto isWindow = [](HWND window) {
+        const fake::CreatedWindow* w = os().window(window);
+        return w != nullptr && !w->destroyed;
+    };
+    // A windowed device needs a window to present into: the device window, else the focus window.
+    const HWND presentWindow = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
+    const DWORD vertexProcessing = behaviourFlags & 0x70; // software, hardware or mixed: exactly one
+    if (fake::failsNow("IDirect3D9_CreateDevice") || direct3d == nullptr || !isWindow(presentWindow) ||
+        (focusWindow != nullptr && !isWindow(focusWindow)) ||
+        (vertexProcessing != 0x20 && vertexProcessing != 0x40 && vertexProcessing != 0x10))
+        return D3DERR_INVALIDCALL;
+    os().device = fake::Device{};
+    os().device.creator = std::this_thread::get_id();
+    os().device.window = focusWindow;
+    fake::fillInBackBuffer(*parameters, focusWindow);
+    os().device.backBufferWidth = parameters->BackBufferWidth;
+    os().device.backBufferHeight = parameters->BackBufferHeight;
+    *device = fake::fakeObject<IDirect3DDevice9>(0xDE7);
+    return D3D_OK;
+}
+
+// While lost, drawing fails silently: the calls answer D3D_OK and nothing reaches the back buffer.
+HRESULT IDirect3DDevice9_SetRenderState(IDirect3DDevice9* device, DWORD state, DWORD value) {
+    fake::record("SetRenderState", device, state, value);
+    fake::deviceCall("SetRenderState", device).renderStates[state] = value;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const void* rects, DWORD flags,
+                               D3DCOLOR colour, float z, DWORD stencil) {
+    fake::record("Clear", device, rectCount, rects, flags, colour, z, stencil);
+    fake::Device& d = fake::deviceCall("Clear", device);
+    if (d.state == fake::DeviceState::Operational && rectCount == 0 && (flags & D3DCLEAR_TARGET))
+        d.backBuffer.clear();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device) {
+    fake::record("BeginScene", device);
+    fake::Device& d = fake::deviceCall("BeginScene", device);
+    if (d.inScene) return D3DERR_INVALIDCALL;
+    d.inScene = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device) {
+    fake::record("EndScene", device);
+    fake::Device& d = fake::deviceCall("EndScene", device);
+    if (!d.inScene) return D3DERR_INVALIDCALL;
+    d.inScene = false;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
+                                 HWND overrideWindow, const void* dirtyRegion) {
+    fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
+    fake::Device& d = fake::deviceCall("Present", device);
+    if (d.inScene) return D3DERR_INVALIDCALL;
+    if (d.state != fake::DeviceState::Operational) return D3DERR_DEVICELOST;
+    d.screen = d.backBuffer;
+    ++d.presents;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
+    fake::record("TestCooperativeLevel", device);
+    switch (fake::deviceCall("TestCooperativeLevel", device).state) {
+    case fake::DeviceState::Operational:
+        return D3D_OK;
+    case fake::DeviceState::Lost:
+        return D3DERR_DEVICELOST;
+    case fake::DeviceState::NotReset:
+        break;
+    }
+    return D3DERR_DEVICENOTRESET;
+}
+
+HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
+    fake::record("Reset", device);
+    fake::Device& d = fake::deviceCall("Reset", device);
+    d.resets.push_back(*parameters);
+    // Only the creating thread may reset, only a device that may be reset, and only once every D3DX object
+    // has let go of its resources. A failure leaves the device lost, unless it was waiting for a reset.
+    HRESULT result = D3D_OK;
+    if (std::this_thread::get_id() != d.creator || !d.holdingResources.empty())
+        result = D3DERR_INVALIDCALL;
+    else if (d.state == fake::DeviceState::Lost)
+        result = D3DERR_DEVICELOST;
+    if (result != D3D_OK) {
+        if (d.state != fake::DeviceState::NotReset) d.state = fake::DeviceState::Lost;
+        return result;
+    }
+    d.state = fake::DeviceState::Operational;
+    d.inScene = false;
+    d.renderStates.clear(); // back to the defaults
+    fake::fillInBackBuffer(*parameters, d.window);
+    d.backBufferWidth = parameters->BackBufferWidth;
+    d.backBufferHeight = parameters->BackBufferHeight;
+    return D3D_OK;
+}
+
+HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
+    fake::record("D3DXCreateLine", device);
+    *line = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateLine")) return fake::E_OUTOFMEMORY;
+    *line = fake::d3dxObject<ID3DXLine>(0x11E);
+    return 0;
+}
+
+HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+                        BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
+                        DWORD pitchAndFamily, const WCHAR* faceName, ID3DXFont** font) {
+    fake::record("D3DXCreateFontW", device);
+    os().fonts.push_back(fake::FontCreation{height, width, weight, mipLevels, italic, charSet,
+                                            outputPrecision, quality, pitchAndFamily,
+                                            fake::textOf(faceName)});
+    *font = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateFontW")) return fake::E_OUTOFMEMORY;
+    *font = fake::d3dxObject<ID3DXFont>(0xF0);
+    return 0;
+}
+
+HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
+    fake::record("D3DXCreateSprite", device);
+    *sprite = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateSprite")) return fake::E_OUTOFMEMORY;
+    *sprite = fake::d3dxObject<ID3DXSprite>(0x5B);
+    return 0;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                          IDirect3DTexture9** texture) {
+    fake::record("D3DXCreateTextureFromFileInMemory", device, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    os().textures.emplace_back(bytes, bytes + size);
+    *texture = nullptr;
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    if (fake::failsNow("D3DXCreateTextureFromFileInMemory")) return fake::E_OUTOFMEMORY;
+    *texture = fake::fakeObject<IDirect3DTexture9>(0x7E0 + os().textures.size());
+    return 0;
+}
+
+HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font) {
+    fake::record("ID3DXFont_OnLostDevice", font);
+    fake::requireObject(font, "ID3DXFont_OnLostDevice");
+    os().device.releasedFonts.insert(reinterpret_cast<uintptr_t>(font));
+    return fake::holdResources(font, false);
+}
+
+HRESULT ID3DXFont_OnResetDevice(ID3DXFont* font) {
+    fake::record("ID3DXFont_OnResetDevice", font);
+    fake::requireObject(font, "ID3DXFont_OnResetDevice");
+    os().device.releasedFonts.erase(reinterpret_cast<uintptr_t>(font));
+    return fake::holdResources(font, true);
+}
+
+HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite) {
+    fake::record("ID3DXSprite_OnLostDevice", sprite);
+    fake::requireObject(sprite, "ID3DXSprite_OnLostDevice");
+    return fake::holdResources(sprite, false);
+}
+
+HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite) {
+    fake::record("ID3DXSprite_OnResetDevice", sprite);
+    fake::requireObject(sprite, "ID3DXSprite_OnResetDevice");
+    return fake::holdResources(sprite, true);
+}
+
+HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line) {
+    fake::record("ID3DXLine_OnLostDevice", line);
+    fake::requireObject(line, "ID3DXLine_OnLostDevice");
+    return fake::holdResources(line, false);
+}
+
+HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
+    fake::record("ID3DXLine_OnResetDevice", line);
+    fake::requireObject(line, "ID3DXLine_OnResetDevice");
+    return fake::holdResources(line, true);
+}
+
+INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
+                        DWORD format, D3DCOLOR colour) {
+    fake::record("DrawTextW", font);
+    fake::requireObject(font, "DrawTextW");
+    const fake::Device& d = os().device;
+    // Drawing needs an open scene and a font that holds its resources; outside one, with a font that let go
+    // of them, nothing reaches the back buffer. On a lost device the call fails silently.
+    if (!d.inScene || d.releasedFonts.count(reinterpret_cast<uintptr_t>(font))) return 0;
+    if (d.state != fake::DeviceState::Operational) return 13;
+    // A count of -1 ends the text at its terminating zero; otherwise exactly that many units are drawn.
+    std::u16string drawn = fake::textOf(text);
+    if (count >= 0) drawn = std::u16string(text, static_cast<size_t>(count));
+    const fake::TextDraw draw{drawn, *rect, colour, count, format, sprite != nullptr};
+    os().textDraws.push_back(draw);
+    os().device.backBuffer.push_back(draw);
+    return 13;
+}
+
+} // namespace win

@@ -1,0 +1,95 @@
+// Direct3D 9 and D3DX: the overlay's device and its states, scenes, presents, lost devices and resets, and
+// the D3DX font, sprite, line and textures. What it models is in direct3d.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/windows_api.h"
+
+namespace fake {
+
+// Thrown by a method called on a null object, where Windows would crash.
+struct NullObjectCall {
+    std::string method;
+};
+
+struct TextDraw {
+    std::u16string text; // up to the terminating zero when the count is -1
+    win::RECT box;
+    win::D3DCOLOR colour;
+    win::INT count;
+    win::DWORD format;
+    bool withSprite;
+};
+
+struct FontCreation {
+    win::INT height;
+    win::UINT width, weight, mipLevels;
+    win::BOOL italic;
+    win::DWORD charSet, outputPrecision, quality, pitchAndFamily;
+    std::u16string faceName;
+};
+
+// The states of a Direct3D 9 device. Operational -> Lost when Windows takes the device away; Lost ->
+// NotReset when it may be reset; NotReset (or Operational) -> Operational only by a successful Reset. A
+// failed Reset leaves a device Lost unless it was NotReset.
+enum class DeviceState { Operational, Lost, NotReset };
+
+// A scripted move of the device's state, made just before the nth call (counted from 1) of a device method
+// ("Present", "TestCooperativeLevel", "Reset", "Clear", ...). Scripts move the state; the device answers
+// from it.
+struct DeviceMove {
+    std::string method;
+    size_t nth;
+    DeviceState to;
+};
+
+// The overlay's Direct3D device as Windows keeps it: its state, whether a scene is open, which thread
+// created it (Reset fails on any other), its render states, what is drawn and what is shown.
+struct Device {
+    std::thread::id creator;
+    win::HWND window = nullptr;
+    DeviceState state = DeviceState::Operational;
+    bool inScene = false;
+    std::map<win::DWORD, win::DWORD> renderStates;
+    // D3DX objects holding device resources; Reset fails while any does (OnLostDevice lets go of them).
+    std::set<uintptr_t> holdingResources;
+    // Fonts that let go of their resources: they draw nothing until OnResetDevice.
+    std::set<uintptr_t> releasedFonts;
+    std::vector<win::D3DPRESENT_PARAMETERS> resets; // each record Reset was given, as given
+    std::vector<DeviceMove> script;
+    std::map<std::string, size_t> methodCalls; // calls of each device method so far, for the script
+    // The texts drawn into the back buffer since the last Clear (a discarded back buffer keeps what it had),
+    // and what the last successful Present showed.
+    std::vector<TextDraw> backBuffer, screen;
+    size_t presents = 0; // successful ones
+    // The back buffer's size, as the device filled it in at its creation or last reset.
+    win::UINT backBufferWidth = 0, backBufferHeight = 0;
+};
+
+struct ScreenText {
+    std::u16string text;
+    win::RECT place;
+    win::D3DCOLOR colour;
+};
+
+// Direct3D's part of the world.
+struct Direct3DArea {
+    bool direct3dMissing = false;
+    std::vector<TextDraw> textDraws;
+    std::vector<FontCreation> fonts;
+    std::vector<win::D3DPRESENT_PARAMETERS> presentParameters; // as given to CreateDevice
+    Device device;
+    std::vector<std::vector<uint8_t>> textures;
+    // The texts of the last frame presented, where the screen shows them: Present with no rectangles
+    // stretches the back buffer over the device window's client area, and a hidden or minimised window shows
+    // nothing.
+    std::vector<ScreenText> screenTexts();
+};
+
+} // namespace fake

@@ -1,0 +1,332 @@
+// The kernel: processes, their memory and access rights, snapshots, handles, threads, the clock and the
+// loader. Rules modelled, and where they come from:
+// - A process snapshot always lists the caller; a module snapshot of another process needs query and read
+//   rights, and may fail with ERROR_BAD_LENGTH while that process loads or unloads modules
+//   (CreateToolhelp32Snapshot, Microsoft Learn).
+// - Process32First, Module32First and their Next functions refuse an entry whose dwSize is wrong; a name that
+//   fills its field has no terminating zero (PROCESSENTRY32, MODULEENTRY32).
+// - OpenProcess fails with ERROR_INVALID_PARAMETER for no such process and ERROR_ACCESS_DENIED for a
+//   right the process refuses (OpenProcess; Process Security and Access Rights).
+// - ReadProcessMemory needs PROCESS_VM_READ on the handle, copies up to the first unreadable byte and then
+//   fails, counting what it copied; a handle that outlives its process reads nothing (ReadProcessMemory).
+//   The low 64 KiB are never mapped (measured under Wine too).
+// - CloseHandle of NULL fails with ERROR_INVALID_HANDLE, and under a debugger raises (CloseHandle).
+// - TerminateProcess needs PROCESS_TERMINATE or the own pseudo handle; neither it on the own process nor
+//   ExitProcess returns (TerminateProcess, ExitProcess).
+// - SetDefaultDllDirectories takes only LOAD_LIBRARY_SEARCH_ folders, at least one
+//   (SetDefaultDllDirectories).
+// - The last error is per thread (GetLastError).
+#include "tests/fake/internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fake {
+
+namespace {
+
+// Like the real fields, a name that fills its field has no terminating zero.
+template <size_t N> void copyName(char (&field)[N], const std::string& name) {
+    std::memset(field, 0, N);
+    std::memcpy(field, name.data(), std::min(N, name.size()));
+}
+
+const Process* findProcess(win::DWORD id) {
+    for (const Process& p : os().processes)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+uint8_t* locate(Process& p, uint32_t address, uint32_t size) {
+    auto it = p.memory.upper_bound(address);
+    if (it == p.memory.begin()) return nullptr;
+    --it;
+    const uint64_t offset = uint64_t{address} - it->first;
+    if (offset + size > it->second.size()) return nullptr;
+    return it->second.data() + offset;
+}
+
+} // namespace
+
+Process& ProcessArea::addProcess(win::DWORD id, std::string imageName) {
+    processes.push_back(Process{id, std::move(imageName), {}, ProcessMemory(pool)});
+    return processes.back();
+}
+
+Process& ProcessArea::process(win::DWORD id) {
+    for (Process& p : processes)
+        if (p.id == id) return p;
+    return addProcess(id, "");
+}
+
+void ProcessArea::mapMemory(win::DWORD id, uint32_t address, uint32_t size) {
+    process(id).memory[address].assign(size, 0);
+}
+
+void ProcessArea::mapBytes(win::DWORD id, uint32_t address, std::initializer_list<uint8_t> bytes) {
+    process(id).memory[address].assign(bytes.begin(), bytes.end());
+}
+
+void ProcessArea::writeInt32(win::DWORD id, uint32_t address, int32_t value) {
+    Process& p = process(id);
+    uint8_t* at = locate(p, address, 4);
+    if (at == nullptr) {
+        mapMemory(id, address, 4);
+        at = locate(p, address, 4);
+    }
+    std::memcpy(at, &value, 4);
+}
+
+void ProcessArea::writeFloat(win::DWORD id, uint32_t address, float value) {
+    int32_t bits;
+    std::memcpy(&bits, &value, 4);
+    writeInt32(id, address, bits);
+}
+
+void ProcessArea::endProcess(win::DWORD id) {
+    std::erase_if(processes, [&](const Process& p) { return p.id == id; });
+}
+
+} // namespace fake
+
+namespace win {
+
+using fake::copyName;
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
+    fake::record("CreateToolhelp32Snapshot", flags, processId);
+    if (!os().beforeSnapshot.empty()) {
+        const std::function<void(fake::Os&)> script = std::move(os().beforeSnapshot.front());
+        os().beforeSnapshot.pop_front();
+        script(os());
+    }
+    // Windows documents ERROR_BAD_LENGTH for a snapshot taken while modules load, and asks for a retry.
+    if (fake::failsNow("CreateToolhelp32Snapshot") || os().snapshotsFail) {
+        fake::setLastError(fake::ERROR_BAD_LENGTH);
+        return INVALID_HANDLE_VALUE;
+    }
+    fake::Os::Snapshot snapshot;
+    if (flags & TH32CS_SNAPPROCESS) {
+        snapshot.processes.reserve(os().processes.size() + 1);
+        const auto add = [&](win::DWORD id, const std::string& imageName) {
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            entry.th32ProcessID = id;
+            copyName(entry.szExeFile, imageName);
+            snapshot.processes.push_back(entry);
+        };
+        for (const fake::Process& p : os().processes)
+            add(p.id, p.imageName);
+        // Windows lists the caller in every snapshot of processes: one that lists nothing is not a success.
+        if (fake::findProcess(os().ownProcessId) == nullptr) add(os().ownProcessId, fake::OWN_IMAGE_NAME);
+    }
+    if (flags & TH32CS_SNAPMODULE) {
+        // Process id 0 means the own process, which has no scripted modules.
+        const fake::Process* p = fake::findProcess(processId);
+        if (p == nullptr && processId != 0) return INVALID_HANDLE_VALUE;
+        // Listing another process's modules opens it for query and read.
+        if (p != nullptr && (p->deniedRights & (fake::PROCESS_QUERY_INFORMATION | fake::PROCESS_VM_READ))) {
+            fake::setLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        // Both lvalues, so the process's list is walked in place rather than copied.
+        static const std::vector<fake::Module> noModules;
+        const std::vector<fake::Module>& modules = p != nullptr ? p->modules : noModules;
+        snapshot.modules.reserve(modules.size());
+        for (const fake::Module& m : modules) {
+            MODULEENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            entry.th32ProcessID = processId;
+            entry.modBaseAddr = reinterpret_cast<BYTE*>(uintptr_t{m.base});
+            copyName(entry.szModule, m.name);
+            snapshot.modules.push_back(entry);
+        }
+    }
+    HANDLE handle = os().newHandle();
+    os().snapshots[handle] = std::move(snapshot);
+    os().openHandles.insert(handle);
+    return handle;
+}
+
+namespace {
+
+template <typename Entry>
+BOOL nextEntry(HANDLE snapshot, Entry* entry, bool first, std::vector<Entry> fake::Os::Snapshot::*list) {
+    auto it = os().snapshots.find(snapshot);
+    if (it == os().snapshots.end() || !os().openHandles.count(snapshot)) return FALSE;
+    // The real functions refuse an entry whose size field is wrong.
+    if (entry->dwSize != sizeof(Entry)) return FALSE;
+    fake::Os::Snapshot& s = it->second;
+    if (first) s.position = 0;
+    if (s.position >= (s.*list).size()) return FALSE;
+    *entry = (s.*list)[s.position++];
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
+    fake::record("Process32First", snapshot);
+    // What Windows answers for a snapshot it found no process in.
+    if (fake::failsNow("Process32First")) {
+        fake::setLastError(fake::ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::processes);
+}
+
+BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry) {
+    fake::record("Process32Next", snapshot);
+    return nextEntry(snapshot, entry, false, &fake::Os::Snapshot::processes);
+}
+
+BOOL Module32First(HANDLE snapshot, MODULEENTRY32* entry) {
+    fake::record("Module32First", snapshot);
+    return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::modules);
+}
+
+BOOL Module32Next(HANDLE snapshot, MODULEENTRY32* entry) {
+    fake::record("Module32Next", snapshot);
+    return nextEntry(snapshot, entry, false, &fake::Os::Snapshot::modules);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    fake::record("CloseHandle", handle);
+    // Windows fails it, and under a debugger raises an invalid-handle exception.
+    if (handle == nullptr) os().handleFaults.push_back("CloseHandle(NULL)");
+    if (!os().openHandles.erase(handle)) {
+        fake::setLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    os().processHandles.erase(handle);
+    os().snapshots.erase(handle);
+    return TRUE;
+}
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
+    fake::record("OpenProcess", desiredAccess, inheritHandle, processId);
+    os().processOpens.push_back(fake::ProcessOpen{processId, desiredAccess, nullptr});
+    const fake::Process* process = fake::findProcess(processId);
+    if (processId == 0 || (processId != os().ownProcessId && process == nullptr)) {
+        fake::setLastError(fake::ERROR_INVALID_PARAMETER); // no such process
+        return nullptr;
+    }
+    if (process != nullptr && (process->deniedRights & desiredAccess)) {
+        fake::setLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    HANDLE handle = os().newHandle();
+    os().processHandles[handle] = fake::OpenedProcess{processId, desiredAccess};
+    os().openHandles.insert(handle);
+    os().processOpens.back().handle = handle;
+    return handle;
+}
+
+BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintptr_t size,
+                       uintptr_t* bytesRead) {
+    fake::record("ReadProcessMemory", process, address, size, bytesRead);
+    ++os().memoryReads;
+    if (os().onMemoryRead) os().onMemoryRead(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
+    // Like the platform, the bytes up to the first unreadable one are copied even when the call fails, and
+    // bytesRead counts them.
+    uintptr_t copied = 0;
+    auto it = os().processHandles.find(process);
+    // Reading needs PROCESS_VM_READ on the handle.
+    if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ))
+        it = os().processHandles.end();
+    // A handle outlives its process; one that has exited has no memory left to read.
+    const fake::Process* target =
+        it != os().processHandles.end() ? fake::findProcess(it->second.id) : nullptr;
+    if (target != nullptr) {
+        const fake::ProcessMemory& memory = target->memory;
+        const uint64_t start = reinterpret_cast<uintptr_t>(address);
+        while (copied < size) {
+            const uint64_t at = start + copied;
+            // The low 64 KiB of a 32-bit address space are never mapped.
+            if (at < 0x10000 || at > 0xFFFFFFFFu) break;
+            auto region = memory.upper_bound(static_cast<uint32_t>(at));
+            if (region == memory.begin()) break;
+            --region;
+            const uint64_t offset = at - region->first;
+            if (offset >= region->second.size()) break;
+            const uintptr_t n =
+                static_cast<uintptr_t>(std::min<uint64_t>(size - copied, region->second.size() - offset));
+            std::memcpy(static_cast<uint8_t*>(buffer) + copied, region->second.data() + offset, n);
+            copied += n;
+        }
+    }
+    if (bytesRead != nullptr) *bytesRead = copied;
+    return it != os().processHandles.end() && copied == size ? TRUE : FALSE;
+}
+
+DWORD GetCurrentProcessId() {
+    fake::record("GetCurrentProcessId");
+    return os().ownProcessId;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    fake::record("TerminateProcess", process, exitCode);
+    // The pseudo handle of the own process, or a handle that carries PROCESS_TERMINATE.
+    DWORD target = 0;
+    if (process == INVALID_HANDLE_VALUE) {
+        target = os().ownProcessId;
+    } else if (auto it = os().processHandles.find(process);
+               it != os().processHandles.end() && (it->second.access & PROCESS_TERMINATE)) {
+        target = it->second.id;
+    }
+    if (target == 0 || os().terminationRefused) return FALSE;
+    if (target == os().ownProcessId) {
+        os().ending = fake::Ending{"TerminateProcess", process, exitCode};
+        throw fake::ProcessTerminated{exitCode};
+    }
+    return TRUE;
+}
+
+HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE start, void* parameter,
+                    DWORD creationFlags, DWORD* threadId) {
+    fake::record("CreateThread", security, stackSize, parameter, creationFlags, threadId);
+    os().threads.push_back(
+        fake::ThreadStart{start, parameter, stackSize, creationFlags, security != nullptr});
+    return os().newHandle(); // not tracked: the program neither keeps nor closes it
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+    fake::record("GetLocalTime");
+    *time = os().localTime;
+}
+
+void Sleep(DWORD milliseconds) {
+    fake::record("Sleep", milliseconds);
+}
+
+HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
+    fake::record("GetModuleHandleW", moduleName);
+    return moduleName == nullptr ? fake::fakeObject<void>(fake::OWN_MODULE) : nullptr;
+}
+
+DWORD GetLastError() {
+    fake::record("GetLastError");
+    auto it = os().lastErrors.find(std::this_thread::get_id());
+    return it != os().lastErrors.end() ? it->second : 0;
+}
+
+void ExitProcess(UINT exitCode) {
+    fake::record("ExitProcess", exitCode);
+    os().ending = fake::Ending{"ExitProcess", nullptr, exitCode};
+    throw fake::ProcessTerminated{exitCode};
+}
+
+BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
+    if (fake::absent("SetDefaultDllDirectories")) return FALSE;
+    fake::record("SetDefaultDllDirectories", directoryFlags);
+    // Only the LOAD_LIBRARY_SEARCH_ folders, at least one of them.
+    constexpr DWORD searchFolders = 0x200 | 0x400 | 0x800 | 0x1000;
+    if (directoryFlags == 0 || (directoryFlags & ~searchFolders) != 0) {
+        fake::setLastError(fake::ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    os().defaultDllDirectories = directoryFlags;
+    return TRUE;
+}
+
+} // namespace win

@@ -1,0 +1,143 @@
+// Windows and classes: the program's own windows, other processes' top-level windows, placement, showing
+// and hiding, destruction and the default window procedure. What it models is in windowing.cpp.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/windows_api.h"
+
+namespace fake {
+
+// Thrown by an ANSI function given a window of the wide kind. Every window the program makes is wide (made
+// through the wide functions); Windows would convert the message's texts through the system's code page and
+// garble them.
+struct MixedKinds {
+    std::string function;
+};
+
+// Messages, hit-test codes and window-position values the default window procedure and the tests use,
+// beyond what the program itself needs.
+inline constexpr win::UINT WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020;
+inline constexpr win::UINT WM_NCHITTEST = 0x0084, WM_NCACTIVATE = 0x0086, WM_MOUSEMOVE = 0x0200;
+inline constexpr win::LRESULT HTERROR = -2;
+inline constexpr win::LRESULT HTNOWHERE = 0;
+inline constexpr win::LRESULT HTCLIENT = 1;
+inline constexpr win::LRESULT HTCAPTION = 2;
+inline constexpr win::LRESULT HTSYSMENU = 3;
+inline constexpr win::LRESULT HTBORDER = 18;
+inline constexpr win::LRESULT HTCLOSE = 20;
+inline const win::HWND HWND_NOTOPMOST = reinterpret_cast<win::HWND>(intptr_t{-2});
+inline constexpr win::DWORD LWA_COLORKEY = 0x1;
+inline constexpr win::DWORD WS_BORDER = 0x00800000;
+inline constexpr win::DWORD WS_DLGFRAME = 0x00400000;
+inline constexpr win::DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr win::UINT SWP_HIDEWINDOW = 0x0080;
+// Brush values up to this one are a system colour's index plus 1.
+inline constexpr uintptr_t SYSTEM_COLOURS = 31;
+// Show commands the window menu and the tests use.
+inline constexpr int SW_MAXIMIZE = 3;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_RESTORE = 9;
+// Where Windows puts a minimised top-level window, and its size there.
+inline constexpr int MINIMISED_AT = -32000;
+inline constexpr int MINIMISED_WIDTH = 160, MINIMISED_HEIGHT = 28;
+
+struct TopLevelWindow {
+    win::HWND handle;
+    std::string className;
+    std::string title;
+    win::RECT rect;
+};
+
+// What SetLayeredWindowAttributes was given.
+struct LayeredAttributes {
+    win::COLORREF colourKey;
+    win::BYTE alpha;
+    win::DWORD flags;
+};
+
+// The effect of a show command: hidden; shown in its normal place and size (and activated); minimised;
+// maximised; shown without being activated.
+enum class Shown { Hidden, Normal, Minimised, Maximised, NormalNotActivated };
+
+struct CreatedWindow {
+    win::HWND handle;
+    win::DWORD exStyle; // WS_EX_TOPMOST follows the z-order (creation, SetWindowPos), not SetWindowLongW
+    std::u16string className; // as Windows received them
+    std::u16string title;
+    win::DWORD style;        // WS_VISIBLE follows ShowWindow
+    int x, y, width, height; // relative to the parent's client area
+    win::HWND parent;
+    uintptr_t menu;
+    bool enabled = true;
+    bool destroyed = false;
+    win::WPARAM checkState = 0;
+    // A non-empty update region, and whether BeginPaint must erase it first. Set when the window is shown;
+    // cleared when WM_PAINT reaches the default procedure.
+    bool needsPaint = false, needsErase = false;
+    // What ShowWindow last made of the window (a window created with WS_VISIBLE starts shown normally).
+    Shown shown = Shown::Hidden;
+    // The system colour (COLOR_...) the default procedure last erased the background with: the class brush,
+    // whose value is that index plus 1.
+    std::optional<int> erasedWithColour = std::nullopt;
+    // Set by SetLayeredWindowAttributes; forgotten when WS_EX_LAYERED is taken away or set anew.
+    std::optional<LayeredAttributes> layered = std::nullopt;
+    std::optional<win::MARGINS> glass = std::nullopt; // what DwmExtendFrameIntoClientArea accepted
+    // The DPI of the monitor that shows the window (a child's is its parent's), and the font WM_SETFONT gave.
+    win::UINT dpi = 96;
+    win::HFONT font = nullptr;
+    // The icons WM_SETICON gave it (null: it shows its class's).
+    win::HICON bigIcon = nullptr, smallIcon = nullptr;
+    bool destroying = false; // between DestroyWindow and the end of its WM_DESTROY
+    // The place and size a minimised or maximised window goes back to when it is restored.
+    std::optional<win::RECT> normalPlace = std::nullopt;
+};
+
+// The record a window procedure receives with WM_NCCREATE and WM_CREATE, in the platform's field order.
+struct CreateStruct {
+    void* createParams;
+    win::HINSTANCE instance;
+    win::HMENU menu;
+    win::HWND parent;
+    int height, width, y, x;
+    win::LONG style;
+    const win::WCHAR* name;
+    const win::WCHAR* className;
+    win::DWORD exStyle;
+};
+
+// The window manager's part of the world.
+struct WindowArea {
+    // Other processes' top-level windows, as scripted.
+    std::vector<TopLevelWindow> topLevelWindows;
+    // Each record as given, but for its class name, which points into Windows' own copy (a deque keeps it
+    // in place).
+    std::vector<win::WNDCLASSEXW> registeredClasses;
+    std::deque<std::u16string> registeredClassNames;
+    std::vector<CreatedWindow> windows;
+
+    win::HWND addTopLevelWindow(std::string className, std::string title, win::RECT rect);
+    // A game's window that goes: it is gone from every window function. A window that was the active one
+    // leaves none active (Windows would pick the next in the z-order, which the fake does not keep).
+    void removeTopLevelWindow(win::HWND handle);
+    CreatedWindow* window(win::HWND handle);
+    CreatedWindow* windowWithTitle(const std::u16string& title);
+    // As IsWindowVisible: the window and every parent it has carry WS_VISIBLE.
+    bool isVisible(win::HWND handle);
+    // The window's outer rectangle and its client rectangle, in screen coordinates.
+    win::RECT screenRect(win::HWND handle);
+    win::RECT clientRect(win::HWND handle);
+    // The class the program registered under this name; null for the system's own classes.
+    const win::WNDCLASSEXW* registeredClass(const std::u16string& className);
+};
+
+} // namespace fake
+
+namespace win {
+// Windows has it, the program does not call it: given one of the program's windows, it throws MixedKinds.
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+} // namespace win
