@@ -36,13 +36,39 @@ constexpr TalentBranch talentBranches[] = {
 
 } // namespace
 
-void locateGame() {
+GameLookup locateGame() {
     GameAttachment& a = gameAttachment;
     a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
     a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
-    a.gameModuleBase = findModuleBase(a.gameProcessId, GAME_MODULE_NAME);
+    const ModuleLookup module = lookUpModule(a.gameProcessId, GAME_MODULE_NAME);
+    a.gameModuleBase = module.base;
     a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
     a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
+    return GameLookup{module.listingRefused};
+}
+
+// Each lookup stores its result as it comes, 0 included; going on with a 0 would show an overlay of figures
+// read from the bare offsets, or over a window of no size, as if real. So the overlay starts only on a game
+// found whole and read once; otherwise the player is told what to do.
+const char* whatStopsTheAttach(const GameLookup& lookup) {
+    const GameAttachment& a = gameAttachment;
+    // The process snapshot failed, or the game ended after the check: nothing to open.
+    if (a.gameProcessId == 0) return GAME_NOT_READY_TEXT;
+    switch (checkReading(a.gameProcessId, a.gameModuleBase)) {
+    case ReadingCheck::Refused:
+        // Elevation helps only a program that does not have it already.
+        return ownProcessElevated() ? READING_PROTECTED_TEXT : READING_REFUSED_TEXT;
+    case ReadingCheck::NotOpened:
+        return GAME_NOT_READY_TEXT;
+    case ReadingCheck::OpenedOnly:
+        // Opened, yet its modules could not be listed: reading is blocked, not still to come.
+        return lookup.moduleListingRefused ? READING_BLOCKED_TEXT : GAME_NOT_READY_TEXT;
+    case ReadingCheck::Unreadable:
+        return READING_BLOCKED_TEXT;
+    case ReadingCheck::Readable:
+        break;
+    }
+    return a.gameWindow != nullptr ? nullptr : GAME_NOT_READY_TEXT;
 }
 
 void attachToGame() {
@@ -54,11 +80,11 @@ void attachToGame() {
         return;
     }
     attachedToGame = true;
-    locateGame();
-    if (readingRefused(gameAttachment.gameProcessId)) {
-        // Not an overlay of zeros that look like figures: the player can put this right, and press again.
+    const GameLookup lookup = locateGame();
+    if (const char* stop = whatStopsTheAttach(lookup)) {
+        // Not an overlay of figures from nothing: the player can put this right, and press again.
         attachedToGame = false;
-        showTimedMessage(READING_REFUSED_TEXT, "提示", nullptr, win::MB_OK, 2000);
+        showTimedMessage(stop, "提示", nullptr, win::MB_OK, 2000);
         return;
     }
 

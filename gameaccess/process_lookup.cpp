@@ -1,4 +1,4 @@
-// Toolhelp snapshots, FindWindowExA, TerminateProcess and the timed message box.
+// Toolhelp snapshots, FindWindowExA, the own token, TerminateProcess and the timed message box.
 #include "gameaccess/process_lookup.h"
 
 #include <cstring>
@@ -14,7 +14,7 @@ template <size_t N> std::string_view nameField(const char (&field)[N]) {
 }
 
 // The first process in snapshot order whose image name matches, ignoring ASCII case. Unknown when the
-// snapshot fails (Windows asks callers to retry one that fails with ERROR_BAD_LENGTH) or has no first entry.
+// snapshot fails or has no first entry.
 ProcessPresence findProcessEntry(win::DWORD snapshotFlags, std::string_view imageName, ProcessId* found) {
     win::HANDLE snapshot = win::CreateToolhelp32Snapshot(snapshotFlags, 0);
     if (snapshot == win::INVALID_HANDLE_VALUE) return ProcessPresence::Unknown;
@@ -73,24 +73,50 @@ win::HWND findTopLevelWindow(const char* className, const char* windowTitle) {
     return win::FindWindowExA(nullptr, nullptr, className, windowTitle);
 }
 
-RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName) {
-    if (process == 0) return 0;
-    win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPMODULE, process);
-    if (snapshot == win::INVALID_HANDLE_VALUE) return 0;
+ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName) {
+    ModuleLookup found;
+    if (process == 0) return found;
+    // Windows fails a module snapshot with ERROR_BAD_LENGTH while the process loads or unloads modules (a
+    // game still starting, an overlay being injected) and asks the caller to take it again until it works.
+    // Any other failure is an answer: no module.
+    win::HANDLE snapshot = win::INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < MODULE_SNAPSHOT_TRIES; ++tries) {
+        snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPMODULE, process);
+        if (snapshot != win::INVALID_HANDLE_VALUE) break;
+        const win::DWORD error = win::GetLastError();
+        if (error == win::ERROR_ACCESS_DENIED) found.listingRefused = true;
+        if (error != win::ERROR_BAD_LENGTH) break;
+    }
+    if (snapshot == win::INVALID_HANDLE_VALUE) return found;
     win::MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    RemoteAddress base = 0;
     for (win::BOOL more = win::Module32First(snapshot, &entry); more;
          more = win::Module32Next(snapshot, &entry)) {
         // A zero base marks the end of usable entries.
         if (entry.modBaseAddr == nullptr) break;
         if (nameField(entry.szModule) == moduleName) {
-            base = static_cast<RemoteAddress>(reinterpret_cast<uintptr_t>(entry.modBaseAddr));
+            found.base = static_cast<RemoteAddress>(reinterpret_cast<uintptr_t>(entry.modBaseAddr));
             break;
         }
     }
     win::CloseHandle(snapshot);
-    return base;
+    return found;
+}
+
+RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName) {
+    return lookUpModule(process, moduleName).base;
+}
+
+bool ownProcessElevated() {
+    win::HANDLE token = nullptr;
+    // Asking is all the token is for.
+    if (!win::OpenProcessToken(win::GetCurrentProcess(), win::TOKEN_QUERY, &token)) return false;
+    win::TOKEN_ELEVATION elevation{};
+    win::DWORD length = 0;
+    const win::BOOL answered =
+        win::GetTokenInformation(token, win::TokenElevation, &elevation, sizeof elevation, &length);
+    win::CloseHandle(token);
+    return answered && elevation.TokenIsElevated != 0;
 }
 
 void endOwnProcess() {

@@ -19,7 +19,26 @@ ProcessPresence processPresence(std::string_view imageName);
 bool isProcessRunning(std::string_view imageName);
 ProcessId findProcessId(std::string_view imageName);
 win::HWND findTopLevelWindow(const char* className, const char* windowTitle);
+
+// How many module snapshots one lookup takes at most while Windows answers ERROR_BAD_LENGTH (the process is
+// loading or unloading modules, and Windows asks for another). No wait between them: the attach runs on
+// the UI thread, and the refresh once a frame.
+inline constexpr int MODULE_SNAPSHOT_TRIES = 4;
+
+// One module lookup: the base, 0 when none was found, and whether Windows refused to list the process's
+// modules (ERROR_ACCESS_DENIED): a process that can be opened but not listed blocks reading, where one whose
+// module is not listed yet is still loading.
+struct ModuleLookup {
+    RemoteAddress base = 0;
+    bool listingRefused = false;
+};
+ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName);
+// The base alone.
 RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName);
+
+// Whether the own process runs elevated (its token's TokenElevation). False when Windows cannot say, as
+// Windows XP, which has no elevation, cannot.
+bool ownProcessElevated();
 
 // Ends the own process with exit code 0; does not return.
 [[noreturn]] void endOwnProcess();

@@ -21,11 +21,27 @@ bool readFourBytes(ProcessId process, RemoteAddress address, unsigned char (&buf
 
 } // namespace
 
-bool readingRefused(ProcessId process) {
+ReadingCheck checkReading(ProcessId process, RemoteAddress imageBase) {
     win::HANDLE handle = win::OpenProcess(win::PROCESS_VM_READ, win::FALSE, process);
-    if (handle == nullptr) return win::GetLastError() == win::ERROR_ACCESS_DENIED;
+    if (handle == nullptr)
+        return win::GetLastError() == win::ERROR_ACCESS_DENIED ? ReadingCheck::Refused
+                                                               : ReadingCheck::NotOpened;
+    ReadingCheck result = ReadingCheck::OpenedOnly;
+    if (imageBase != 0) {
+        // A driver may grant less than an open asked for, and security software may fail or answer the reads
+        // themselves: only the image's own first bytes show that the handle reads the game.
+        unsigned char header[2] = {0, 0};
+        const void* remote = reinterpret_cast<const void*>(static_cast<uintptr_t>(imageBase));
+        const win::BOOL read = win::ReadProcessMemory(handle, remote, header, sizeof header, nullptr);
+        result =
+            read && header[0] == 'M' && header[1] == 'Z' ? ReadingCheck::Readable : ReadingCheck::Unreadable;
+    }
     win::CloseHandle(handle);
-    return false;
+    return result;
+}
+
+bool readingRefused(ProcessId process) {
+    return checkReading(process, 0) == ReadingCheck::Refused;
 }
 
 int32_t RemoteMemoryReader::readInt32(ProcessId process, RemoteAddress address) const {

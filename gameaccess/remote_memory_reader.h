@@ -16,6 +16,17 @@ class RemoteMemoryReader {
 
 extern const RemoteMemoryReader memoryReader;
 
+// What one open of the process for reading, and a read of its image's first bytes, tell the attach.
+enum class ReadingCheck {
+    Refused,   // the open is refused (ERROR_ACCESS_DENIED): elevated, protected, or a security product's rule
+    NotOpened, // the open fails otherwise: no such process (any more)
+    OpenedOnly, // opened, with no image base to read at
+    Unreadable, // opened, but the image's first bytes cannot be read, or are not an image's ("MZ")
+    Readable,   // opened, and the image's first bytes read "MZ"
+};
+// One handle, opened for reading alone and closed before it returns; with an image base of 0 nothing is read.
+ReadingCheck checkReading(ProcessId process, RemoteAddress imageBase);
+
 // True when the process refuses to be opened for reading (a game running elevated, or protected, to a
 // program that is not): every read would give 0. Any other failure is not a refusal.
 bool readingRefused(ProcessId process);

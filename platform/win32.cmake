@@ -1,6 +1,7 @@
 # The win32 binding of platform/windows_api.h and the Windows executable.
 
 add_library(platform_win32 STATIC
+    platform/win32_advapi32.cpp
     platform/win32_bind_by_name.cpp
     platform/win32_constants.cpp
     platform/win32_direct3d.cpp

@@ -101,6 +101,11 @@ DWORD GetCurrentProcessId() {
     return bound();
 }
 
+HANDLE GetCurrentProcess() {
+    static const auto bound = BIND_BY_NAME(kernel32, GetCurrentProcess);
+    return bound();
+}
+
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     static const auto bound = BIND_BY_NAME(kernel32, TerminateProcess);
     return bound(process, exitCode);

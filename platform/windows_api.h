@@ -91,6 +91,8 @@ inline constexpr DWORD PROCESS_VM_READ = 0x0010;
 // GetLastError's answers the program tells apart.
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+// A module snapshot taken while its process loads or unloads modules: Windows asks for another.
+inline constexpr DWORD ERROR_BAD_LENGTH = 24;
 
 // Library loading: LoadLibraryExW's flags, and SetDefaultDllDirectories' too.
 inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
@@ -307,6 +309,8 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintptr_t size,
                        uintptr_t* bytesRead);
 DWORD GetCurrentProcessId();
+// The own process's pseudo handle: needs no closing.
+HANDLE GetCurrentProcess();
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE start, void* parameter,
                     DWORD creationFlags, DWORD* threadId);
@@ -367,6 +371,16 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
 // kernel32 of Windows 8, and of Windows 7 with its update KB2533623.
 BOOL SetDefaultDllDirectories(DWORD directoryFlags);
+
+// advapi32: the own process's token, asked whether it runs elevated.
+inline constexpr DWORD TOKEN_QUERY = 0x0008;
+enum TOKEN_INFORMATION_CLASS : int { TokenElevation = 20 };
+struct TOKEN_ELEVATION {
+    DWORD TokenIsElevated;
+};
+BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token);
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, void* information,
+                         DWORD length, DWORD* returnLength);
 
 // gdi32
 int GetDeviceCaps(HDC dc, int index);

@@ -59,6 +59,7 @@ if build_preset win32; then
     check "the executable imports only kernel32 and the C runtime" seen "$imports" '^kernel32.dll msvcrt.dll $'
     source scripts/wine-env.sh
     source tests/wine/wine_tests.sh
+    source tests/wine/attach_outcome_checks.sh
     source tests/wine/device_loss_checks.sh
     source tests/wine/library_search_checks.sh
     source tests/wine/locale_checks.sh
@@ -70,6 +71,7 @@ if build_preset win32; then
         wine_checks_without_game
         wine_checks_binding
         wine_checks_with_game
+        wine_checks_attach_outcomes
         wine_checks_window_menu
         wine_checks_library_search
         wine_checks_locale

@@ -1,9 +1,14 @@
 // The attach sequence behind "初始化".
 #include "app/attach.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/main_window.h"
 #include "app/refresh_cycle.h"
 #include "gameaccess/game_client.h"
+#include "gameaccess/process_lookup.h"
 #include "overlay/overlay_window.h"
 #include "tests/test_support.h"
 
@@ -148,6 +153,127 @@ TEST_F(AttachTest, AGameThatRefusesReadingGetsTheBoxAndNothingElse) {
     }
 }
 
+// Every way an attach can end, one row each: the box the player gets (or none), what was created, the
+// radio boxes' state, and a later press once the cause is gone. The overlay starts only on a game found
+// whole (process id, window, module base) whose image reads "MZ"; otherwise nothing is created, the radio
+// boxes stay enabled, and the box says what to do.
+TEST_F(AttachTest, OutcomesOfAnAttach) {
+    const std::u16string notReady = u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。";
+    const std::u16string blocked = u"游戏已在运行，但游戏的保护或安全软件拦截了本程序读取它的数据。"
+                                   u"如是安全软件拦截，请在其中允许本程序后再点“初始化”。";
+    const std::u16string runAsAdministrator =
+        u"游戏以更高的权限运行，本程序读取不到它的数据。请用“以管理员身份运行”启动本程序。";
+    const std::u16string protectedGame = u"游戏受到保护，或安全软件阻止了读取，本程序读取不到它的数据。"
+                                         u"本程序已经以管理员身份运行，以管理员身份运行也解决不了这个问题。";
+    using Change = std::function<void(fake::Os&)>;
+    const Change nothing = [](fake::Os&) {};
+    const auto game = [](fake::Os& world) -> fake::Process& { return world.process(gamePid); };
+    const struct Row {
+        const char* what;
+        Change cause;           // made after the game is installed, before the first press
+        std::u16string box;     // empty: none, and the first press attaches
+        size_t moduleSnapshots; // taken by the first press
+        bool elevationAsked;    // whether the first press asked the own token
+        Change cure;            // undoes the cause before the second press
+    } rows[] = {
+        {"a transient ERROR_BAD_LENGTH: taken again, and attached",
+         [&](fake::Os& w) { game(w).moduleSnapshotsBusy = MODULE_SNAPSHOT_TRIES - 1; }, u"",
+         MODULE_SNAPSHOT_TRIES, false, nothing},
+        {"a persistent ERROR_BAD_LENGTH", [&](fake::Os& w) { game(w).moduleSnapshotsBusy = 1000; }, notReady,
+         MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).moduleSnapshotsBusy = 0; }},
+        {"process id 0: the id lookup's snapshot fails",
+         [](fake::Os& w) { w.failures["CreateToolhelp32Snapshot"] = {2}; }, notReady, 0, false, nothing},
+        {"no window", [](fake::Os& w) { w.removeTopLevelWindow(w.topLevelWindows.front().handle); }, notReady,
+         1, false,
+         [](fake::Os& w) {
+             w.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {200, 100, 1480, 820});
+         }},
+        {"no module", [&](fake::Os& w) { game(w).modules.pop_back(); }, notReady, 1, false,
+         [&](fake::Os& w) {
+             game(w).modules.push_back({"League of Legends.exe", gameBase});
+         }},
+        {"reads refused after a good open: a driver takes the read right off the handle",
+         [&](fake::Os& w) { game(w).strippedRights = fake::PROCESS_VM_READ; }, blocked, 1, false,
+         [&](fake::Os& w) { game(w).strippedRights = 0; }},
+        {"the first read fails: the image's first bytes cannot be read",
+         [&](fake::Os& w) { game(w).memory.erase(gameBase); }, blocked, 1, false,
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {'M', 'Z'});
+         }},
+        {"the first read gives no image: security software answers the reads with zeros",
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {0, 0});
+         },
+         blocked, 1, false,
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {'M', 'Z'});
+         }},
+        {"open refused, not elevated", [&](fake::Os& w) { game(w).deniedRights = fake::EVERY_RIGHT; },
+         runAsAdministrator, 1, true, [&](fake::Os& w) { game(w).deniedRights = 0; }},
+        {"open refused, elevated",
+         [&](fake::Os& w) {
+             game(w).deniedRights = fake::PROCESS_VM_READ; // protected: no read right for anyone
+             w.ownProcessElevated = true;
+         },
+         protectedGame, 1, true, [&](fake::Os& w) { game(w).deniedRights = 0; }},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        installGame(GameScenario{});
+        check(maxHealth);
+        row.cause(os());
+        const bool attaches = row.box.empty();
+        if (attaches) watchRadiosFromTheLoop();
+        os().calls.clear();
+        attachToGame();
+
+        EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0x8"), row.moduleSnapshots) << row.what;
+        EXPECT_EQ(os().countCalls("OpenProcessToken"), row.elevationAsked ? 1u : 0u) << row.what;
+        EXPECT_TRUE(os().openHandles.empty()) << row.what;
+        EXPECT_TRUE(os().handleFaults.empty()) << row.what;
+        if (attaches) {
+            EXPECT_TRUE(os().messageBoxes.empty()) << row.what;
+            EXPECT_TRUE(attachedToGame) << row.what;
+            EXPECT_EQ(gameAttachment.gameModuleBase, gameBase) << row.what;
+            EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr) << row.what;
+            EXPECT_EQ(os().threads.size(), 1u) << row.what;
+            EXPECT_EQ(radiosEnabledInTheLoop, (std::vector<bool>{true, false, false})) << row.what;
+            continue;
+        }
+        ASSERT_EQ(os().messageBoxes.size(), 1u) << row.what;
+        EXPECT_EQ(os().messageBoxes[0].text, row.box) << row.what;
+        EXPECT_EQ(os().messageBoxes[0].caption, u"提示") << row.what;
+        EXPECT_EQ(os().messageBoxes[0].timeoutMs, 2000u) << row.what;
+        EXPECT_EQ(os().messageBoxes[0].type, 0u) << row.what;
+        EXPECT_EQ(os().messageBoxes[0].owner, nullptr) << row.what;
+        // Nothing created: no overlay, no device, no render thread, no message loop; the radio boxes as
+        // they were.
+        EXPECT_FALSE(attachedToGame) << row.what;
+        EXPECT_EQ(os().windowWithTitle(u"VORUZA"), nullptr) << row.what;
+        EXPECT_EQ(os().countCalls("RegisterClassExW"), 0u) << row.what;
+        EXPECT_EQ(os().countCalls("IDirect3D9_CreateDevice"), 0u) << row.what;
+        EXPECT_TRUE(os().threads.empty()) << row.what;
+        EXPECT_EQ(os().countCalls("GetMessageW"), 0u) << row.what;
+        EXPECT_TRUE(enableCalls().empty()) << row.what;
+        for (win::HWND radio : {maxHealth, lowHealth, noTalent})
+            EXPECT_TRUE(enabled(radio)) << row.what;
+
+        // Once the cause is gone, a later press attaches.
+        row.cure(os());
+        watchRadiosFromTheLoop();
+        attachToGame();
+        EXPECT_EQ(os().messageBoxes.size(), 1u) << row.what << ": second press";
+        EXPECT_TRUE(attachedToGame) << row.what << ": second press";
+        EXPECT_EQ(gameAttachment.gameProcessId, gamePid) << row.what << ": second press";
+        EXPECT_EQ(gameAttachment.gameModuleBase, gameBase) << row.what << ": second press";
+        EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr) << row.what << ": second press";
+        EXPECT_EQ(os().threads.size(), 1u) << row.what << ": second press";
+        EXPECT_EQ(radiosEnabledInTheLoop, (std::vector<bool>{true, false, false}))
+            << row.what << ": second press";
+        EXPECT_TRUE(os().openHandles.empty()) << row.what << ": second press";
+    }
+}
+
 // The check opens the game for reading alone, as every read of a refresh does.
 TEST_F(AttachTest, EveryOpenOfTheAttachAndARefreshAsksToReadOnly) {
     installGame(GameScenario{});
@@ -158,7 +284,8 @@ TEST_F(AttachTest, EveryOpenOfTheAttachAndARefreshAsksToReadOnly) {
     openScene();
     const auto refresh = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
     ASSERT_EQ(exitCodeOf(refresh), std::nullopt);
-    EXPECT_EQ(os().processOpens.size(), 1 + os().memoryReads);
+    // The attach's check and its first read share one open; every read of the refresh has its own.
+    EXPECT_EQ(os().processOpens.size(), os().memoryReads);
     for (const fake::ProcessOpen& open : os().processOpens) {
         EXPECT_EQ(open.id, gamePid);
         EXPECT_EQ(open.access, fake::PROCESS_VM_READ);
@@ -237,6 +364,7 @@ TEST_F(AttachTest, HighModuleBaseWrapsTheRoots) {
     EXPECT_EQ(gameAttachment.clockAddress, 0xFF6A4698u);
 }
 
+// The lookups still store what they found, 0 included; but no overlay is made from it.
 TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
     os().addProcess(gamePid, "League of Legends.exe");
     check(maxHealth);
@@ -245,10 +373,10 @@ TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
     EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
     EXPECT_EQ(gameAttachment.playerRoot, 0x22F3564u);
     EXPECT_EQ(gameAttachment.clockAddress, 0x16A4698u);
-    const fake::CreatedWindow* overlay = os().windowWithTitle(u"VORUZA");
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->width, 0);
-    EXPECT_EQ(overlay->height, 0);
+    EXPECT_EQ(os().windowWithTitle(u"VORUZA"), nullptr);
+    ASSERT_EQ(os().messageBoxes.size(), 1u);
+    EXPECT_EQ(os().messageBoxes[0].text,
+              u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。");
 }
 
 TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
@@ -260,9 +388,9 @@ TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
     EXPECT_GE(os().countCalls("GetMessageW"), 1u);
 }
 
-// The game exits after the check of step 1 and before the lookup of step 2: the attach goes on with zeros,
-// and the first refresh finds the game gone and ends the program before it reads anything.
-TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupEndsTheProgramAtTheFirstRefresh) {
+// The game exits after the check of step 1 and before the lookup of step 2: the attach finds zeros, and
+// stops with the box rather than starting an overlay that the first refresh would end.
+TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupGetsTheBoxAndNoOverlay) {
     installGame(GameScenario{});
     check(maxHealth);
     os().beforeSnapshot = {[](fake::Os&) {},
@@ -275,13 +403,13 @@ TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupEndsTheProgramAtTheFirstRe
     EXPECT_EQ(gameAttachment.gameWindow, nullptr);
     EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
     EXPECT_TRUE(os().openHandles.empty());
-    ASSERT_EQ(os().threads.size(), 1u);
-
-    const auto frameRoutine = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
-    openScene();
-    EXPECT_EQ(exitCodeOf(frameRoutine), std::optional<win::UINT>(0));
+    EXPECT_TRUE(os().threads.empty());
+    EXPECT_EQ(os().windowWithTitle(u"VORUZA"), nullptr);
+    EXPECT_FALSE(attachedToGame);
     EXPECT_EQ(os().memoryReads, 0u);
-    EXPECT_TRUE(os().textDraws.empty());
+    ASSERT_EQ(os().messageBoxes.size(), 1u);
+    EXPECT_EQ(os().messageBoxes[0].text,
+              u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。");
 }
 
 // Which window is active after each step of an attach from the main window's loop: the press, the overlay's

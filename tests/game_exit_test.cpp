@@ -58,7 +58,7 @@ TEST_F(GameExitTest, EachPlaceWhereTheGameGoingChangesTheOutcome) {
         const char* call;
         size_t nth;
         Gone gone;
-        bool attached; // past the attach's game check
+        bool attached; // the attach went through: it found the game whole and read it once
         bool processFound, windowFound, moduleFound;
         int32_t width, height; // of the overlay
         bool firstRefreshEnds; // before it reads anything
@@ -66,16 +66,17 @@ TEST_F(GameExitTest, EachPlaceWhereTheGameGoingChangesTheOutcome) {
     } rows[] = {
         {"at the attach's game check", "CreateToolhelp32Snapshot", 1, Gone::Game, false, false, false, false,
          0, 0, false, 0},
-        {"between the game check and the process lookup", "CreateToolhelp32Snapshot", 2, Gone::Game, true,
-         false, false, false, 0, 0, true, 0},
-        {"between the process and the window lookups", "FindWindowExA", 1, Gone::Game, true, true, false,
-         false, 0, 0, true, 0},
-        {"its window alone, before the window lookup", "FindWindowExA", 1, Gone::Window, true, true, false,
-         true, 0, 0, false, 14},
-        {"between the window and the module lookups", "CreateToolhelp32Snapshot", 3, Gone::Game, true, true,
-         true, false, 0, 0, true, 0},
-        {"between the module lookup and the read check", "OpenProcess", 1, Gone::Game, true, true, true, true,
-         0, 0, true, 0},
+        // Found in part, or not read once: a box and no overlay, as at the game check.
+        {"between the game check and the process lookup", "CreateToolhelp32Snapshot", 2, Gone::Game, false,
+         false, false, false, 0, 0, false, 0},
+        {"between the process and the window lookups", "FindWindowExA", 1, Gone::Game, false, false, false,
+         false, 0, 0, false, 0},
+        {"its window alone, before the window lookup", "FindWindowExA", 1, Gone::Window, false, false, false,
+         false, 0, 0, false, 0},
+        {"between the window and the module lookups", "CreateToolhelp32Snapshot", 3, Gone::Game, false, false,
+         false, false, 0, 0, false, 0},
+        {"between the module lookup and the read check", "OpenProcess", 1, Gone::Game, false, false, false,
+         false, 0, 0, false, 0},
         {"between the read check and the measuring", "GetWindowRect", 1, Gone::Game, true, true, true, true,
          0, 0, true, 0},
         {"between the measuring's two GetWindowRect", "GetWindowRect", 2, Gone::Game, true, true, true, true,
@@ -86,7 +87,8 @@ TEST_F(GameExitTest, EachPlaceWhereTheGameGoingChangesTheOutcome) {
          1280, 720, true, 0},
         {"between the refresh's game check and the clock read", "OpenProcess", 2, Gone::Game, true, true,
          true, true, 1280, 720, false, 0},
-        {"with the clock's handle open", "ReadProcessMemory", 1, Gone::Game, true, true, true, true, 1280,
+        // The attach's first read is the first.
+        {"with the clock's handle open", "ReadProcessMemory", 2, Gone::Game, true, true, true, true, 1280,
          720, false, 0},
         {"before the marker's module lookup", "CreateToolhelp32Snapshot", 5, Gone::Game, true, true, true,
          true, 1280, 720, false, 5},
@@ -129,10 +131,11 @@ TEST_F(GameExitTest, EachPlaceWhereTheGameGoingChangesTheOutcome) {
         ASSERT_EQ(os().threads.size(), 1u) << place;
         const auto refresh = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
         openScene();
+        const size_t attachReads = os().memoryReads; // the attach's first read
         const std::optional<win::UINT> first = exitCodeOf(refresh);
         if (row.firstRefreshEnds) {
             EXPECT_EQ(first, std::optional<win::UINT>(0)) << place;
-            EXPECT_EQ(os().memoryReads, 0u) << place;
+            EXPECT_EQ(os().memoryReads, attachReads) << place;
             EXPECT_TRUE(os().textDraws.empty()) << place;
             continue;
         }

@@ -145,6 +145,30 @@ TEST_F(GameValuesTest, MarkerRootComesFromAFreshModuleLookup) {
     EXPECT_EQ(gameValues.markerValue, 0.25f);
 }
 
+// The refresh's module lookup follows Windows' advice as the attach's does: a snapshot taken while the game
+// loads or unloads modules (an overlay being injected mid-match) is taken again, a few times at most, rather
+// than reading the marker from its bare offset.
+TEST_F(GameValuesTest, TheMarkersModuleSnapshotIsTakenAgainWhileModulesLoad) {
+    const struct Row {
+        size_t busy; // module snapshots that fail with ERROR_BAD_LENGTH
+        size_t taken;
+        float marker;
+    } rows[] = {{0, 1, 0.5f},
+                {1, 2, 0.5f},
+                {MODULE_SNAPSHOT_TRIES - 1, MODULE_SNAPSHOT_TRIES, 0.5f},
+                {MODULE_SNAPSHOT_TRIES, MODULE_SNAPSHOT_TRIES, 0.0f}};
+    for (const Row& row : rows) {
+        resetProgramState();
+        installGame(GameScenario{});
+        attachTo();
+        os().process(gamePid).moduleSnapshotsBusy = row.busy;
+        readGameValues();
+        EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0x8"), row.taken) << row.busy;
+        EXPECT_EQ(gameValues.markerValue, row.marker) << row.busy;
+        EXPECT_TRUE(os().openHandles.empty()) << row.busy;
+    }
+}
+
 TEST_F(GameValuesTest, ChainLinksWrapModulo2To32) {
     os().addProcess(gamePid, "League of Legends.exe");
     gameAttachment.gameProcessId = gamePid;

@@ -162,6 +162,78 @@ TEST_F(ProcessLookupTest, HighModuleBaseIsKeptWhole) {
     EXPECT_EQ(findModuleBase(50, "League of Legends.exe"), 0xFE000000u);
 }
 
+// Windows asks for another module snapshot while it answers ERROR_BAD_LENGTH; every other failure is an
+// answer (no module), and one of them, a refusal, is told apart.
+TEST_F(ProcessLookupTest, ModuleSnapshotIsTakenAgainOnlyWhileWindowsAsks) {
+    const struct Row {
+        const char* what;
+        size_t busy;                 // snapshots that fail with ERROR_BAD_LENGTH before one works
+        win::DWORD denied, stripped; // rights the game refuses, or a driver takes off its handles
+        size_t taken;
+        RemoteAddress base;
+        bool listingRefused;
+    } rows[] = {
+        {"listed at once", 0, 0, 0, 1, gameBase, false},
+        {"busy once", 1, 0, 0, 2, gameBase, false},
+        {"busy for all but the last try", MODULE_SNAPSHOT_TRIES - 1, 0, 0, MODULE_SNAPSHOT_TRIES, gameBase,
+         false},
+        {"busy for every try", MODULE_SNAPSHOT_TRIES, 0, 0, MODULE_SNAPSHOT_TRIES, 0, false},
+        {"busy for good", 1000, 0, 0, MODULE_SNAPSHOT_TRIES, 0, false},
+        {"refused: elevated", 0, fake::EVERY_RIGHT, 0, 1, 0, true},
+        {"refused: the read right taken off", 0, 0, fake::PROCESS_VM_READ, 1, 0, true},
+    };
+    for (const Row& row : rows) {
+        resetProgramState();
+        installGame(GameScenario{});
+        fake::Process& game = os().process(gamePid);
+        game.moduleSnapshotsBusy = row.busy;
+        game.deniedRights = row.denied;
+        game.strippedRights = row.stripped;
+        const ModuleLookup found = lookUpModule(gamePid, "League of Legends.exe");
+        EXPECT_EQ(found.base, row.base) << row.what;
+        EXPECT_EQ(found.listingRefused, row.listingRefused) << row.what;
+        EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0x8, 0x4D2)"), row.taken) << row.what;
+        EXPECT_EQ(os().countCalls("Sleep"), 0u) << row.what << ": no waiting on the UI thread";
+        EXPECT_TRUE(os().openHandles.empty()) << row.what;
+        EXPECT_TRUE(os().handleFaults.empty()) << row.what;
+    }
+    // No such process: one snapshot, no module, no refusal.
+    resetProgramState();
+    EXPECT_EQ(lookUpModule(999, "League of Legends.exe").base, 0u);
+    EXPECT_FALSE(lookUpModule(999, "League of Legends.exe").listingRefused);
+    EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot"), 2u);
+}
+
+// The own token, asked for its elevation alone and closed again; a Windows that cannot say (Windows XP has
+// no TokenElevation) counts as not elevated.
+TEST_F(ProcessLookupTest, OwnElevationFromTheOwnToken) {
+    const struct Row {
+        const char* what;
+        bool elevated;
+        const char* failing; // null: nothing fails
+        bool answer;
+    } rows[] = {
+        {"not elevated", false, nullptr, false},
+        {"elevated", true, nullptr, true},
+        {"no TokenElevation (Windows XP)", true, "GetTokenInformation", false},
+        {"token not opened", true, "OpenProcessToken", false},
+    };
+    for (const Row& row : rows) {
+        resetProgramState();
+        os().ownProcessElevated = row.elevated;
+        if (row.failing != nullptr) os().failures[row.failing] = {0};
+        EXPECT_EQ(ownProcessElevated(), row.answer) << row.what;
+        ASSERT_EQ(os().countCalls("OpenProcessToken"), 1u) << row.what;
+        EXPECT_EQ(os().callsStartingWith("OpenProcessToken")
+                      .front()
+                      .find("OpenProcessToken(0xFFFFFFFFFFFFFFFF, 0x8,"),
+                  0u)
+            << row.what << ": the own process, TOKEN_QUERY alone";
+        EXPECT_TRUE(os().openHandles.empty()) << row.what;
+        EXPECT_TRUE(os().handleFaults.empty()) << row.what;
+    }
+}
+
 TEST_F(ProcessLookupTest, TopLevelWindowByClassAndTitle) {
     win::HWND game = os().addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {});
     EXPECT_EQ(findTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client"), game);

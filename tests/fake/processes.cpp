@@ -1,14 +1,23 @@
-// The kernel: processes, their memory and access rights, snapshots, handles, threads, the clock and the
-// loader. Rules modelled, and where they come from:
+// The kernel: processes, their memory and access rights, snapshots, handles, the own token, threads, the
+// clock and the loader. Rules modelled, and where they come from:
 // - A process snapshot always lists the caller; a module snapshot of another process needs query and read
-//   rights, and may fail with ERROR_BAD_LENGTH while that process loads or unloads modules
-//   (CreateToolhelp32Snapshot, Microsoft Learn).
+//   rights, and may fail with ERROR_BAD_LENGTH while that process loads or unloads modules, until it is
+//   taken again after they have loaded (CreateToolhelp32Snapshot, Microsoft Learn). One of a process that
+//   does not exist fails with ERROR_INVALID_PARAMETER.
 // - Process32First, Module32First and their Next functions refuse an entry whose dwSize is wrong; a name that
 //   fills its field has no terminating zero (PROCESSENTRY32, MODULEENTRY32).
 // - OpenProcess fails with ERROR_INVALID_PARAMETER for no such process and ERROR_ACCESS_DENIED for a
-//   right the process refuses (OpenProcess; Process Security and Access Rights).
-// - ReadProcessMemory needs PROCESS_VM_READ on the handle, copies up to the first unreadable byte and then
-//   fails, counting what it copied; a handle that outlives its process reads nothing (ReadProcessMemory).
+//   right the process refuses (OpenProcess; Process Security and Access Rights). A protected process
+//   refuses PROCESS_VM_READ whatever the caller's rights (Protected Processes). A driver's callback may take
+//   rights off the handle it grants: the open succeeds with less than it asked (ObRegisterCallbacks,
+//   OB_PRE_CREATE_HANDLE_INFORMATION).
+// - ReadProcessMemory needs PROCESS_VM_READ on the handle (else ERROR_ACCESS_DENIED), copies up to the
+//   first unreadable byte and then fails with ERROR_PARTIAL_COPY, counting what it copied; a handle that
+//   outlives its process reads nothing (ReadProcessMemory).
+// - A process's token opened with TOKEN_QUERY answers TokenElevation into a TOKEN_ELEVATION; a smaller
+//   buffer fails with ERROR_INSUFFICIENT_BUFFER and gives the size needed; Windows before Vista knows no
+//   such class and fails with ERROR_INVALID_PARAMETER (OpenProcessToken, GetTokenInformation,
+//   TOKEN_INFORMATION_CLASS). GetCurrentProcess gives the pseudo handle -1 (GetCurrentProcess).
 //   The low 64 KiB are never mapped (measured under Wine too).
 // - CloseHandle of NULL fails with ERROR_INVALID_HANDLE, and under a debugger raises (CloseHandle).
 // - TerminateProcess needs PROCESS_TERMINATE or the own pseudo handle; neither it on the own process nor
@@ -31,8 +40,8 @@ template <size_t N> void copyName(char (&field)[N], const std::string& name) {
     std::memcpy(field, name.data(), std::min(N, name.size()));
 }
 
-const Process* findProcess(win::DWORD id) {
-    for (const Process& p : os().processes)
+Process* findProcess(win::DWORD id) {
+    for (Process& p : os().processes)
         if (p.id == id) return &p;
     return nullptr;
 }
@@ -102,7 +111,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     }
     // Windows documents ERROR_BAD_LENGTH for a snapshot taken while modules load, and asks for a retry.
     if (fake::failsNow("CreateToolhelp32Snapshot") || os().snapshotsFail) {
-        fake::setLastError(fake::ERROR_BAD_LENGTH);
+        fake::setLastError(ERROR_BAD_LENGTH);
         return INVALID_HANDLE_VALUE;
     }
     fake::Os::Snapshot snapshot;
@@ -122,11 +131,21 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     }
     if (flags & TH32CS_SNAPMODULE) {
         // Process id 0 means the own process, which has no scripted modules.
-        const fake::Process* p = fake::findProcess(processId);
-        if (p == nullptr && processId != 0) return INVALID_HANDLE_VALUE;
-        // Listing another process's modules opens it for query and read.
-        if (p != nullptr && (p->deniedRights & (fake::PROCESS_QUERY_INFORMATION | fake::PROCESS_VM_READ))) {
+        fake::Process* p = fake::findProcess(processId);
+        if (p == nullptr && processId != 0) {
+            fake::setLastError(fake::ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        // Listing another process's modules opens it for query and read, and reads its loader's list.
+        constexpr DWORD listingRights = fake::PROCESS_QUERY_INFORMATION | fake::PROCESS_VM_READ;
+        if (p != nullptr && ((p->deniedRights | p->strippedRights) & listingRights)) {
             fake::setLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        // While it loads or unloads modules, its list cannot be read whole.
+        if (p != nullptr && p->moduleSnapshotsBusy > 0) {
+            --p->moduleSnapshotsBusy;
+            fake::setLastError(ERROR_BAD_LENGTH);
             return INVALID_HANDLE_VALUE;
         }
         // Both lvalues, so the process's list is walked in place rather than copied.
@@ -200,6 +219,7 @@ BOOL CloseHandle(HANDLE handle) {
     }
     os().processHandles.erase(handle);
     os().snapshots.erase(handle);
+    os().tokens.erase(handle);
     return TRUE;
 }
 
@@ -215,8 +235,10 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
         fake::setLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    // What a driver takes off is missing from the handle; the open still succeeds.
+    const DWORD granted = process != nullptr ? desiredAccess & ~process->strippedRights : desiredAccess;
     HANDLE handle = os().newHandle();
-    os().processHandles[handle] = fake::OpenedProcess{processId, desiredAccess};
+    os().processHandles[handle] = fake::OpenedProcess{processId, granted};
     os().openHandles.insert(handle);
     os().processOpens.back().handle = handle;
     return handle;
@@ -231,9 +253,12 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
     // bytesRead counts them.
     uintptr_t copied = 0;
     auto it = os().processHandles.find(process);
+    DWORD error = it == os().processHandles.end() ? ERROR_INVALID_HANDLE : fake::ERROR_PARTIAL_COPY;
     // Reading needs PROCESS_VM_READ on the handle.
-    if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ))
+    if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ)) {
         it = os().processHandles.end();
+        error = ERROR_ACCESS_DENIED;
+    }
     // A handle outlives its process; one that has exited has no memory left to read.
     const fake::Process* target =
         it != os().processHandles.end() ? fake::findProcess(it->second.id) : nullptr;
@@ -256,12 +281,64 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
         }
     }
     if (bytesRead != nullptr) *bytesRead = copied;
-    return it != os().processHandles.end() && copied == size ? TRUE : FALSE;
+    if (it != os().processHandles.end() && copied == size) return TRUE;
+    fake::setLastError(error);
+    return FALSE;
 }
 
 DWORD GetCurrentProcessId() {
     fake::record("GetCurrentProcessId");
     return os().ownProcessId;
+}
+
+HANDLE GetCurrentProcess() {
+    fake::record("GetCurrentProcess");
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
+    fake::record("OpenProcessToken", process, desiredAccess, token);
+    // Only the own process's token is scripted: through its pseudo handle, or a handle to it.
+    const auto opened = os().processHandles.find(process);
+    const bool own = process == INVALID_HANDLE_VALUE ||
+                     (opened != os().processHandles.end() && opened->second.id == os().ownProcessId);
+    if (fake::failsNow("OpenProcessToken") || !own) {
+        fake::setLastError(own ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    HANDLE handle = os().newHandle();
+    os().tokens[handle] = desiredAccess;
+    os().openHandles.insert(handle);
+    *token = handle;
+    return TRUE;
+}
+
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, void* information,
+                         DWORD length, DWORD* returnLength) {
+    fake::record("GetTokenInformation", token, static_cast<int>(informationClass), information, length,
+                 returnLength);
+    const auto it = os().tokens.find(token);
+    if (it == os().tokens.end()) {
+        fake::setLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!(it->second & TOKEN_QUERY)) {
+        fake::setLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // Windows before Vista has no elevation to tell of, and no such class.
+    if (fake::failsNow("GetTokenInformation") || informationClass != TokenElevation) {
+        fake::setLastError(fake::ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *returnLength = sizeof(TOKEN_ELEVATION);
+    if (length < sizeof(TOKEN_ELEVATION) || information == nullptr) {
+        fake::setLastError(fake::ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    TOKEN_ELEVATION answer{os().ownProcessElevated ? 1u : 0u};
+    std::memcpy(information, &answer, sizeof answer);
+    return TRUE;
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {

@@ -1,5 +1,5 @@
-// Processes, their memory, snapshots and access rights, threads, the clock and the loader: the kernel part
-// of the fake's world. What it models is in processes.cpp.
+// Processes, their memory, snapshots and access rights, the own token, threads, the clock and the loader: the
+// kernel part of the fake's world. What it models is in processes.cpp.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,9 @@ inline constexpr uintptr_t OWN_MODULE = 0x00400000;
 // The own process as snapshots list it, and the errors the snapshot functions leave.
 inline constexpr const char* OWN_IMAGE_NAME = "talent-overlay.exe";
 inline constexpr win::DWORD ERROR_NO_MORE_FILES = 18;
-inline constexpr win::DWORD ERROR_BAD_LENGTH = 24;
 inline constexpr win::DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr win::DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr win::DWORD ERROR_PARTIAL_COPY = 299;
 
 struct Module {
     std::string name;
@@ -57,6 +58,13 @@ struct Process {
     // and so does a module snapshot, which needs query and read rights. A process running elevated, or a
     // protected one, refuses a program that is not elevated every right (EVERY_RIGHT).
     win::DWORD deniedRights = 0;
+    // Rights a driver (a security product, the game's protection) takes off every handle to this process as
+    // it is made: OpenProcess succeeds, but the handle lacks them, so that with PROCESS_VM_READ taken every
+    // read fails, and so does a module snapshot, which reads the process.
+    win::DWORD strippedRights = 0;
+    // How many of the next module snapshots of this process fail with ERROR_BAD_LENGTH, as while it loads
+    // or unloads modules; the ones after them work.
+    size_t moduleSnapshotsBusy = 0;
 };
 inline constexpr win::DWORD EVERY_RIGHT = 0xFFFFFFFF;
 
@@ -91,12 +99,14 @@ struct Os;
 // The kernel's part of the world.
 struct ProcessArea {
     explicit ProcessArea(std::pmr::memory_resource* nodes)
-        : openHandles(nodes), processHandles(nodes), snapshots(nodes), pool(nodes) {}
+        : openHandles(nodes), processHandles(nodes), snapshots(nodes), tokens(nodes), pool(nodes) {}
 
     // Scripted world.
     std::vector<Process> processes;
     win::SYSTEMTIME localTime{2026, 12, 6, 12, 14, 5, 9, 0};
     win::DWORD ownProcessId = 4242;
+    // The own process's token: whether it runs elevated (TokenElevation).
+    bool ownProcessElevated = false;
     bool terminationRefused = false;
     bool snapshotsFail = false;
     // Run one at a time, each just before a snapshot is taken: the world as that snapshot sees it.
@@ -140,6 +150,7 @@ struct ProcessArea {
         size_t position = 0;
     };
     HandleMap<Snapshot> snapshots;
+    HandleMap<win::DWORD> tokens; // the own process's token handles, with the rights each was opened with
 
   private:
     std::pmr::memory_resource* pool;

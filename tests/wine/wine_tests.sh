@@ -24,13 +24,14 @@ start_program() {
     drive wait "$MAIN_TITLE" 40000 >/dev/null
 }
 
-# Starts the simulated game with a scenario file and waits until its memory is laid out.
+# Starts the simulated game with a scenario file and waits until its memory is laid out; from the
+# executable $2 when given (a copy of the game under another file name).
 start_game() {
-    local scenario=$1
+    local scenario=$1 game=${2:-$GAME}
     end_process "$game_pid"
     rm -f "$WORK/ready" "$WORK/control"
     : >"$WORK/control"
-    wine "$GAME" --window 200,100,1024,768 --scenario "$(winpath "$scenario")" \
+    wine "$game" --window 200,100,1024,768 --scenario "$(winpath "$scenario")" \
         --control "$(winpath "$WORK/control")" --ready "$(winpath "$WORK/ready")" >"$WORK/game.log" 2>&1 &
     game_pid=$!
     timeout 60 bash -c "until [[ -s '$WORK/ready' ]]; do sleep 0.1; done"
