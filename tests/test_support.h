@@ -31,7 +31,8 @@ GameScenario gameScenarioOf(const gamesim::Scenario& s);
 // What the attach finds for the game installGame lays out with its default id and base.
 GameAttachment installedGameAttachment();
 
-// Adds the game process (image and module "League of Legends.exe" at `base`), its window, and the objects.
+// Adds the game process (image and module "League of Legends.exe" at `base`), its window (owned by the
+// process), and the objects.
 void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DWORD pid = gamePid);
 
 // Gives every module-level record of the program its start state, and the fake a fresh world.
