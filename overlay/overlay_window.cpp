@@ -86,6 +86,7 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
 win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                            win::LPARAM lParam) {
     if (message == win::WM_DESTROY) {
+        overlayClosed.store(true, std::memory_order_release); // nothing is presented to it any more
         win::PostQuitMessage(0);
         return 0;
     }

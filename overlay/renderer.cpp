@@ -17,6 +17,7 @@ win::IDirect3DTexture9*& darkPanelTexture = rendererState.darkPanelTexture;
 win::HWND& deviceWindow = rendererState.deviceWindow;
 win::D3DPRESENT_PARAMETERS& devicePresentParameters = rendererState.devicePresentParameters;
 std::atomic<bool>& deviceLost = rendererState.deviceLost;
+std::atomic<bool>& overlayClosed = rendererState.overlayClosed;
 
 namespace {
 
@@ -30,12 +31,22 @@ void askForRepair() {
     win::PostMessageW(deviceWindow, WM_REPAIR_DEVICE, 0, 0);
 }
 
-// The refresh still runs, so the program ends when the game goes away behind a locked screen; it draws
-// nothing, and the pause keeps the thread from spinning on a device that cannot present.
-void lostTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
+// The refresh still runs, so the program ends when the game goes away behind a locked screen or a hidden or
+// closed overlay, and the lines are current the moment they show again; it draws nothing.
+void refreshWithoutDrawing(FrameRoutine frameRoutine) {
     panelHidden = true;
     frameRoutine();
     panelHidden = false;
+}
+
+// A turn that cannot present: the pause keeps the thread from spinning.
+void pausedTurn(FrameRoutine frameRoutine) {
+    refreshWithoutDrawing(frameRoutine);
+    win::Sleep(LOST_TURN_MS);
+}
+
+void lostTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
+    refreshWithoutDrawing(frameRoutine);
     if (++turns.lostTurns % REPAIR_REQUEST_TURNS == 0) askForRepair();
     win::Sleep(LOST_TURN_MS);
 }
@@ -91,16 +102,32 @@ win::HRESULT renderFrame(FrameRoutine frameRoutine) {
 }
 
 void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
+    // Closed by the player: no Present to a window that is gone (Windows fails it at once, every time).
+    if (overlayClosed.load(std::memory_order_acquire)) return pausedTurn(frameRoutine);
+    const bool shown = followPlayer(deviceWindow, turns.presence);
     if (turns.lost) {
         if (deviceLost.load(std::memory_order_acquire)) return lostTurn(frameRoutine, turns);
         // Repaired. A reset puts every render state back to its default.
         turns.lost = false;
         setRenderStates();
     }
-    if (renderFrame(frameRoutine) != win::D3DERR_DEVICELOST) return;
-    turns = RenderTurns{true, 0};
-    deviceLost.store(true, std::memory_order_release);
-    askForRepair();
+    if (!shown) return pausedTurn(frameRoutine);
+    if (turns.presentHeldOff > 0) {
+        --turns.presentHeldOff;
+        return pausedTurn(frameRoutine);
+    }
+    const win::HRESULT presented = renderFrame(frameRoutine);
+    if (presented == win::D3DERR_DEVICELOST) {
+        turns.lost = true;
+        turns.lostTurns = 0;
+        deviceLost.store(true, std::memory_order_release);
+        askForRepair();
+    } else if (presented < 0) {
+        // Any other failure (a window gone, a driver's internal error): tried again a little later, not at
+        // once and not for ever.
+        turns.presentHeldOff = PRESENT_RETRY_TURNS - 1;
+        win::Sleep(LOST_TURN_MS);
+    }
 }
 
 win::DWORD WINAPI_CALL renderLoop(void* parameter) {

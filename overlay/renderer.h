@@ -4,10 +4,15 @@
 // A device can be lost (the secure desktop, a display mode change). The render thread notices it at
 // Present and then keeps off the device; the UI thread, which created the device and pumps its window's
 // messages, is the one allowed to reset it, and does so when the render thread asks by a posted message.
+//
+// The render thread never spins: a turn that cannot present (a lost device, a hidden or closed overlay, a
+// Present that failed) still refreshes, without drawing, so the program ends with the game and the lines are
+// current when they show again, and then waits about a frame.
 #pragma once
 
 #include <atomic>
 
+#include "overlay/follow_player.h"
 #include "overlay/frame_routine.h"
 #include "platform/windows_api.h"
 
@@ -28,6 +33,9 @@ struct RendererState {
     // Set by the render thread when Present reports the device lost, cleared by the UI thread once the
     // device works again. While it is set, only the UI thread touches the device.
     std::atomic<bool> deviceLost{false};
+    // Set by the UI thread when the overlay window is destroyed (the player closed it): from then on the
+    // render thread presents no more.
+    std::atomic<bool> overlayClosed{false};
 };
 extern RendererState rendererState;
 extern win::IDirect3D9*& direct3d;
@@ -40,13 +48,18 @@ extern win::IDirect3DTexture9*& darkPanelTexture;
 extern win::HWND& deviceWindow;
 extern win::D3DPRESENT_PARAMETERS& devicePresentParameters;
 extern std::atomic<bool>& deviceLost;
+extern std::atomic<bool>& overlayClosed;
 
 // Posted to the device's window by the render thread: the device is lost, repair it on the UI thread.
 inline constexpr win::UINT WM_REPAIR_DEVICE = win::WM_APP + 1;
-// A lost turn of the render thread lasts about one frame of a 60 Hz display.
+// A turn of the render thread that cannot present (the device lost, the overlay hidden or closed, a Present
+// that failed) lasts about one frame of a 60 Hz display.
 inline constexpr win::DWORD LOST_TURN_MS = 16;
 // While lost, the render thread asks again every this many turns (about a quarter of a second).
 inline constexpr unsigned REPAIR_REQUEST_TURNS = 16;
+// After a Present that failed otherwise than with a lost device, the render thread presents again only
+// after this many turns (about a quarter of a second); those between refresh without drawing.
+inline constexpr unsigned PRESENT_RETRY_TURNS = 16;
 
 // Null when there is no Direct3D 9 runtime or the device cannot be created.
 win::IDirect3DDevice9* createDevice(win::HWND window, int32_t width, int32_t height);
@@ -62,9 +75,14 @@ win::DWORD WINAPI_CALL renderLoop(void* frameRoutine);
 struct RenderTurns {
     bool lost = false;      // Present reported the device lost and the UI thread has not yet repaired it
     unsigned lostTurns = 0; // turns since then
+    // Turns still to pass without a Present after one that failed otherwise than with a lost device.
+    unsigned presentHeldOff = 0;
+    OverlayPresence presence; // whether the overlay shows, as the player moves between programs
 };
 
-// One turn of the render loop: a frame, or, while the device is lost, a refresh that draws nothing.
+// One turn of the render loop: the overlay follows the player, then a frame; or a refresh that draws
+// nothing, then a pause of about a frame, while the device is lost, the overlay is hidden or closed, or
+// Present has just failed.
 void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns);
 
 // One frame: clear to transparent black, open the scene, refresh, close and present it. Present's result.

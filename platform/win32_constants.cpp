@@ -15,6 +15,7 @@
     X(BS_PUSHBUTTON) X(BS_AUTORADIOBUTTON) X(BS_GROUPBOX) X(BS_CENTER) X(BS_VCENTER)                         \
     X(COLOR_BTNFACE) X(SM_CXSCREEN) X(SM_CYSCREEN) X(GWL_EXSTYLE) X(SW_HIDE) X(SW_SHOWNORMAL)                \
     X(SWP_NOSIZE) X(SWP_NOMOVE) X(SWP_NOACTIVATE) X(LWA_ALPHA) X(MB_OK)                                      \
+    X(SW_SHOWNA) X(SWP_ASYNCWINDOWPOS) X(GW_HWNDPREV)                                                        \
     X(WM_CREATE) X(WM_DESTROY) X(WM_CLOSE) X(WM_QUIT) X(WM_SETFONT) X(WM_NCCREATE) X(WM_KEYDOWN)             \
     X(WM_COMMAND) X(WM_GETFONT) X(WM_DPICHANGED) X(SWP_NOZORDER)                                             \
     X(SM_CXICON) X(SM_CYICON) X(SM_CXSMICON) X(SM_CYSMICON) X(USER_DEFAULT_SCREEN_DPI) X(LOGPIXELSY)         \

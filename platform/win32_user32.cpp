@@ -208,6 +208,31 @@ BOOL DestroyIcon(HICON icon) {
     return bound(static_cast<::HICON>(icon));
 }
 
+HWND GetForegroundWindow() {
+    static const auto bound = BIND_BY_NAME(user32, GetForegroundWindow);
+    return ours(bound());
+}
+
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+    static const auto bound = BIND_BY_NAME(user32, GetWindowThreadProcessId);
+    return bound(real(window), reinterpret_cast<LPDWORD>(processId));
+}
+
+BOOL IsIconic(HWND window) {
+    static const auto bound = BIND_BY_NAME(user32, IsIconic);
+    return bound(real(window));
+}
+
+HWND GetWindow(HWND window, UINT command) {
+    static const auto bound = BIND_BY_NAME(user32, GetWindow);
+    return ours(bound(real(window), command));
+}
+
+BOOL ShowWindowAsync(HWND window, int command) {
+    static const auto bound = BIND_BY_NAME(user32, ShowWindowAsync);
+    return bound(real(window), command);
+}
+
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     static const auto bound = BIND_BY_NAME(user32, MonitorFromPoint);
     return bound(::POINT{point.x, point.y}, flags);

@@ -235,10 +235,14 @@ inline constexpr int SM_CYSMICON = 50;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWNA = 8;    // shown as it was, without being activated
+inline constexpr UINT GW_HWNDPREV = 3; // the window above, in the z-order
 inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t{-1});
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+// The change is made by the window's own thread; the calling thread does not wait for it.
+inline constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 inline constexpr DWORD LWA_ALPHA = 0x2;
 inline constexpr UINT MB_OK = 0x0;
 
@@ -358,6 +362,16 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni);
 // The frame for the system DPI, where a per-monitor v1 window keeps its non-client area.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL DestroyIcon(HICON icon);
+// Where the player is: the foreground window (null for a moment during a switch), the process that owns a
+// window (the answer is its thread; 0 when the window is gone), and whether a window is minimised.
+HWND GetForegroundWindow();
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
+BOOL IsIconic(HWND window);
+// The window related to `window` in the z-order, or its first child, or its owner: null when there is none.
+HWND GetWindow(HWND window, UINT command);
+// Shows or hides a window on the thread that owns it, without waiting for that thread: nonzero once the
+// request is made.
+BOOL ShowWindowAsync(HWND window, int command);
 
 // Newer than Windows 7 (user32 of Windows 10 1607; shcore of Windows 8.1; comctl32 everywhere, but not the
 // program's to need): bound when present. A function the system lacks answers as its failure does (0,

@@ -65,7 +65,8 @@ if build_preset win32; then
     source tests/wine/locale_checks.sh
     source tests/wine/dpi_checks.sh
     source tests/wine/window_menu_checks.sh
-    trap 'stop_started; wine_env_stop' EXIT
+    source tests/wine/follow_player_checks.sh
+    trap 'stop_started; end_other_program; wine_env_stop' EXIT
     mkdir -p "$WORK"
     if wine_env_start; then
         wine_checks_without_game
@@ -73,6 +74,7 @@ if build_preset win32; then
         wine_checks_with_game
         wine_checks_attach_outcomes
         wine_checks_window_menu
+        wine_checks_follow_player
         wine_checks_library_search
         wine_checks_locale
         wine_checks_device_loss

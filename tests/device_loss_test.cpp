@@ -1,10 +1,8 @@
 // A lost Direct3D device: the render thread notices it and keeps off the device, the UI thread resets it
 // when asked, and drawing starts again. Both threads are real here, so the calls carry their thread.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -14,51 +12,10 @@
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
+#include "tests/render_thread.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// A second thread that runs one task at a time while the caller waits, so the order stays deterministic.
-class RenderThread {
-  public:
-    RenderThread() : worker([this] { serve(); }) {}
-    ~RenderThread() {
-        run(nullptr);
-        worker.join();
-    }
-    // The exit code, when the task ended the process.
-    std::optional<win::UINT> run(std::function<void()> work) {
-        std::unique_lock lock(mutex);
-        task = std::move(work);
-        pending = true;
-        changed.notify_all();
-        changed.wait(lock, [this] { return !pending; });
-        return ended;
-    }
-    std::thread::id id() const { return worker.get_id(); }
-
-  private:
-    void serve() {
-        for (;;) {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [this] { return pending; });
-            if (!task) {
-                pending = false;
-                changed.notify_all();
-                return;
-            }
-            ended = exitCodeOf(task);
-            pending = false;
-            changed.notify_all();
-        }
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::function<void()> task;
-    bool pending = false;
-    std::optional<win::UINT> ended;
-    std::thread worker;
-};
 
 const std::set<std::string> direct3dCalls = {
     "SetRenderState",

@@ -276,7 +276,11 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     const std::vector<std::string> states = {"SetRenderState(0xDE7, 0x7, 0x0)",
                                              "SetRenderState(0xDE7, 0x89, 0x0)",
                                              "SetRenderState(0xDE7, 0x16, 0x1)"};
-    const std::vector<std::string> frame = {"Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)",
+    // Each turn looks where the player is before it draws; with no game window and no foreground window,
+    // the overlay stays as it is.
+    const std::vector<std::string> frame = {"IsIconic(null)",
+                                            "GetForegroundWindow()",
+                                            "Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)",
                                             "BeginScene(0xDE7)",
                                             "DrawTextW(0xF0)",
                                             "DrawTextW(0xF0)",
@@ -288,7 +292,7 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     for (int i = 0; i < 2; ++i)
         expected.insert(expected.end(), frame.begin(), frame.end());
     // The third frame leaves the loop from inside its routine, before its scene is closed.
-    expected.insert(expected.end(), frame.begin(), frame.begin() + 6);
+    expected.insert(expected.end(), frame.begin(), frame.begin() + 8);
     std::vector<std::string> deviceCalls = os().calls; // the texts' decoding aside
     std::erase_if(deviceCalls,
                   [](const std::string& call) { return call.starts_with("MultiByteToWideChar"); });

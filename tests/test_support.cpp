@@ -79,7 +79,8 @@ void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
     game.modules = {{"ntdll.dll", 0x7C900000}, {"League of Legends.exe", base}};
     // An executable image starts with "MZ": the attach's first read.
     os.mapBytes(pid, base, {'M', 'Z'});
-    os.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", win::RECT{200, 100, 1480, 820});
+    os.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", win::RECT{200, 100, 1480, 820},
+                         pid);
 
     const uint32_t player = 0x10000000, statsLink1 = 0x10001000, statsLink2 = 0x10002000, stats = 0x10003000,
                    healthLink = 0x10004000, health = 0x10005000, target = 0x10006000,

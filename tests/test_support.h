@@ -32,7 +32,7 @@ GameScenario gameScenarioOf(const gamesim::Scenario& s);
 GameAttachment installedGameAttachment();
 
 // Adds the game process (image and module "League of Legends.exe" at `base`, its image's first bytes "MZ"),
-// its window, and the objects.
+// its window (owned by the process), and the objects.
 void installGame(const GameScenario& scenario, uint32_t base = gameBase, win::DWORD pid = gamePid);
 
 // Gives every module-level record of the program its start state, and the fake a fresh world.

@@ -6,6 +6,8 @@
 // - Reset works only on the thread that created the device, and only once every D3DX object has let go of
 //   its default-pool resources (IDirect3DDevice9::Reset, ID3DXFont::OnLostDevice); Wine is kinder in both.
 // - BeginScene and EndScene pair; Present inside a scene fails (IDirect3DDevice9::BeginScene).
+// - Present into a device window that has been destroyed fails with 0x80070578, invalid window handle, every
+//   time, as reported of Windows (Wine lets it succeed); into a hidden one it succeeds and shows nothing.
 // - DrawText draws only inside a scene, up to the terminating zero for a count of -1 (ID3DXFont::DrawText).
 #include "tests/fake/internal.h"
 
@@ -144,6 +146,9 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
     fake::Device& d = fake::deviceCall("Present", device);
     if (d.inScene) return D3DERR_INVALIDCALL;
     if (d.state != fake::DeviceState::Operational) return D3DERR_DEVICELOST;
+    if (const fake::CreatedWindow* w = os().window(d.window); w != nullptr && w->destroyed)
+        return fake::E_INVALID_WINDOW_HANDLE;
+    if (d.presentError != D3D_OK) return d.presentError;
     d.screen = d.backBuffer;
     ++d.presents;
     return D3D_OK;

@@ -13,6 +13,10 @@
 
 namespace fake {
 
+// What Present answers once the device's window is gone: HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE).
+inline constexpr win::HRESULT E_INVALID_WINDOW_HANDLE = static_cast<win::HRESULT>(0x80070578u);
+inline constexpr win::HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<win::HRESULT>(0x88760827u);
+
 // Thrown by a method called on a null object, where Windows would crash.
 struct NullObjectCall {
     std::string method;
@@ -68,6 +72,9 @@ struct Device {
     // and what the last successful Present showed.
     std::vector<TextDraw> backBuffer, screen;
     size_t presents = 0; // successful ones
+    // While set, every Present fails with it (a driver's internal error, say), as long as the device is
+    // not lost.
+    win::HRESULT presentError = win::D3D_OK;
     // The back buffer's size, as the device filled it in at its creation or last reset.
     win::UINT backBufferWidth = 0, backBufferHeight = 0;
 };

@@ -1,7 +1,9 @@
 // Activation, the keyboard and the window menu. Rules modelled, and where they come from:
 // - A change of the active window tells the window losing it (WM_NCACTIVATE, WM_ACTIVATE), every top-level
 //   window of the program when it passes between processes (WM_ACTIVATEAPP), then the window gaining it; a
-//   child is never the active window (WM_ACTIVATE, WM_ACTIVATEAPP).
+//   child is never the active window; the window that becomes active rises to the top of its band of the
+//   z-order; the active window is the foreground window (WM_ACTIVATE, WM_ACTIVATEAPP, SetForegroundWindow,
+//   GetForegroundWindow).
 // - What each show command does to the activation (ShowWindow).
 // - Keyboard input goes to the active window's thread and is dropped for another process's window; Alt
 //   without Ctrl, and F10, make system keys; the key state follows the messages the thread takes, not the
@@ -124,6 +126,7 @@ void activate(win::HWND window, const char* call) {
     if (window == previous) return;
     os().activeWindow = window;
     os().activations.push_back(Activation{window, call});
+    raiseInBand(window);
     auto minimised = [](win::HWND h) {
         const CreatedWindow* c = os().window(h);
         return win::WPARAM{c != nullptr && c->shown == Shown::Minimised} << 16;
@@ -281,6 +284,11 @@ void InputArea::tapKey(int virtualKey) {
 } // namespace fake
 
 namespace win {
+
+HWND GetForegroundWindow() {
+    fake::record("GetForegroundWindow");
+    return os().activeWindow;
+}
 
 int16_t GetKeyState(int virtualKey) {
     fake::record("GetKeyState", virtualKey);

@@ -79,6 +79,8 @@ win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
 win::WNDPROC classProcedure(const std::u16string& className);
 win::BOOL showWindow(win::HWND window, int command);
 bool goingOrGone(const CreatedWindow& w);
+// To the top of its band in the z-order, for a top-level window.
+void raiseInBand(win::HWND window);
 
 // The queue (messages.cpp).
 bool nextQueued(win::MSG& m);

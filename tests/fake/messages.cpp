@@ -1,7 +1,8 @@
 // The thread's message queue. Rules modelled, and where they come from:
-// - GetMessageW takes posted messages first, then input, and WM_QUIT only when nothing else waits before
-//   it; with nothing waiting, WM_PAINT for a window with an update region, again until it is valid; it can
-//   fail with -1 (GetMessage, WM_PAINT).
+// - GetMessageW first makes the changes other threads asked of the thread's windows without waiting (sent
+//   messages come before any posted one), then takes posted messages, then input, and WM_QUIT only when
+//   nothing else waits before it; with nothing waiting, WM_PAINT for a window with an update region, again
+//   until it is valid; it can fail with -1 (GetMessage, WM_PAINT, ShowWindowAsync).
 // - TranslateMessage posts the character a key press makes (WM_SYSCHAR for a system key) and answers nonzero
 //   for every key message (TranslateMessage).
 // - SendMessageW calls the procedure of the program's own windows; the system's Button keeps its check state
@@ -28,6 +29,11 @@ void postBeforeQuit(const win::MSG& m) {
 // The next message in the order GetMessageW takes them: posted messages, then keyboard input, then a
 // WM_QUIT that waits at the front. False when nothing waits.
 bool nextQueued(win::MSG& m) {
+    while (!os().queuedWindowChanges.empty()) {
+        const QueuedWindowChange change = std::move(os().queuedWindowChanges.front());
+        os().queuedWindowChanges.pop_front();
+        change.make();
+    }
     std::deque<win::MSG>& posted = os().messageQueue;
     std::deque<win::MSG>& input = os().inputQueue;
     if (!posted.empty() && (posted.front().message != win::WM_QUIT || input.empty())) {

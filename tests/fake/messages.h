@@ -3,6 +3,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/windows_api.h"
 
@@ -17,12 +21,31 @@ struct BlocksForever {};
 struct PaintsForever {};
 inline constexpr int PAINTS_FOREVER = 1000;
 
+// A change of a window asked by another thread without waiting (ShowWindowAsync, SetWindowPos with
+// SWP_ASYNCWINDOWPOS): the window's own thread makes it when it next takes messages.
+struct QueuedWindowChange {
+    win::HWND window;
+    std::string call; // as the call log names it
+    std::function<void()> make;
+};
+
+// A thread that waited for another thread: it changed a window that other thread owns synchronously
+// (ShowWindow, SetWindowPos without SWP_ASYNCWINDOWPOS), and Windows sent the change there and waited for
+// the answer. The fake makes the change at once, as if that thread answered at once.
+struct CrossThreadWait {
+    std::thread::id waiting;
+    std::string call;
+};
+
 // The queue's part of the world.
 struct MessageArea {
     std::deque<win::MSG> messageQueue; // GetMessageW takes from here; on an empty one it throws BlocksForever
     int getMessageErrors = 0;          // this many GetMessageW calls fail with -1 before the queue is read
     int quitPosts = 0;
     int paintsInARow = 0;
+    // Made by GetMessageW (and by a menu's own loop) before it takes any message, in the order asked.
+    std::deque<QueuedWindowChange> queuedWindowChanges;
+    std::vector<CrossThreadWait> crossThreadWaits;
 };
 
 } // namespace fake

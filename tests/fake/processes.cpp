@@ -374,6 +374,7 @@ void GetLocalTime(SYSTEMTIME* time) {
 
 void Sleep(DWORD milliseconds) {
     fake::record("Sleep", milliseconds);
+    os().waits.push_back(fake::Wait{std::this_thread::get_id(), milliseconds});
 }
 
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {

@@ -68,6 +68,12 @@ struct Process {
 };
 inline constexpr win::DWORD EVERY_RIGHT = 0xFFFFFFFF;
 
+// One wait of a thread (Sleep), whether or not the call log is on.
+struct Wait {
+    std::thread::id thread;
+    win::DWORD milliseconds;
+};
+
 struct ThreadStart {
     win::THREAD_START_ROUTINE start;
     void* parameter;
@@ -127,6 +133,7 @@ struct ProcessArea {
     // Each thread's last error, as SetLastError leaves it for GetLastError.
     std::map<std::thread::id, win::DWORD> lastErrors;
     std::vector<ThreadStart> threads;
+    std::vector<Wait> waits;      // every Sleep, in order
     std::optional<Ending> ending; // set by the call that ended the own process
 
     // What a game that exits leaves behind: its process is gone from snapshots and from OpenProcess, and a

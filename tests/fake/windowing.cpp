@@ -7,6 +7,17 @@
 //   monitor, a child its parent's (CreateWindowExW, WM_NCCREATE, WM_CREATE).
 // - WS_EX_TOPMOST follows the z-order that SetWindowPos sets, not SetWindowLongW; setting WS_EX_LAYERED anew,
 //   or taking it away, drops the layered attributes (SetWindowLongW, SetLayeredWindowAttributes).
+// - The z-order holds the top-most band above the other windows. A new top-level window goes on top of its
+//   band; SetWindowPos with HWND_TOPMOST puts a window on top of the top-most band, HWND_NOTOPMOST on top of
+//   the others, HWND_TOP on top of its own; activating a window raises it to the top of its band, so a
+//   top-most window that is activated rises above the other top-most windows (SetWindowPos, "Window
+//   Features: Z-Order"; measured under Wine too).
+// - A thread that changes a window another thread owns waits while that thread makes the change, unless it
+//   asks asynchronously: ShowWindowAsync, or SetWindowPos with SWP_ASYNCWINDOWPOS, leave the change for the
+//   owner's next look at its queue and return at once (ShowWindowAsync, SetWindowPos).
+// - GetWindowThreadProcessId answers the owner's thread and process, and 0 for a window that is not one;
+//   IsIconic whether the window is minimised; GetWindow walks the z-order of the top-level windows, its
+//   first and last being those of the window's own band (GetWindowThreadProcessId, IsIconic, GetWindow).
 // - ShowWindow answers whether the window was visible; minimised windows park at (-32000, -32000) and
 //   maximised ones fill their monitor; a restore brings back the normal place (ShowWindow, WINDOWPLACEMENT).
 // - A window shown gets an update region; UpdateWindow sends WM_PAINT straight to the procedure
@@ -73,7 +84,61 @@ void placeForShow(CreatedWindow& w, Shown before) {
     }
 }
 
+bool topLevel(const CreatedWindow& w) {
+    return w.parent == nullptr && !(w.style & win::WS_CHILD);
+}
+
+// On top of its band: above every window when it is top-most, else above every window that is not.
+void putOnTopOfBand(win::HWND window) {
+    std::vector<win::HWND>& z = os().zOrder;
+    std::erase(z, window);
+    auto place = z.begin();
+    if (!os().isTopMost(window))
+        place = std::find_if(z.begin(), z.end(), [](win::HWND other) { return !os().isTopMost(other); });
+    z.insert(place, window);
+}
+
+// Whether a change of `w` made on this thread is made by another thread, the one that owns the window.
+bool ownedElsewhere(const CreatedWindow& w) {
+    return w.thread != std::this_thread::get_id();
+}
+
+// A change asked without waiting: made at once on the window's own thread, else left for that thread.
+win::BOOL changeAsync(const CreatedWindow& w, std::string call, std::function<void()> make) {
+    if (ownedElsewhere(w))
+        os().queuedWindowChanges.push_back(QueuedWindowChange{w.handle, std::move(call), std::move(make)});
+    else
+        make();
+    return win::TRUE;
+}
+
+// A change that waits for the window's thread when another thread asks it.
+void noteWaitFor(const CreatedWindow& w, const char* call) {
+    if (ownedElsewhere(w)) os().crossThreadWaits.push_back(CrossThreadWait{std::this_thread::get_id(), call});
+}
+
+// What SetWindowPos does to a window of the program.
+void setWindowPos(win::HWND window, win::HWND insertAfter, int x, int y, int cx, int cy, win::UINT flags) {
+    CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return;
+    if (!(flags & win::SWP_NOMOVE)) w->x = x, w->y = y;
+    if (!(flags & win::SWP_NOSIZE)) w->width = cx, w->height = cy;
+    // The top-most band is a place in the z-order: only this call moves a window into it or out of it.
+    if (!(flags & win::SWP_NOZORDER) && topLevel(*w)) {
+        if (insertAfter == win::HWND_TOPMOST) w->exStyle |= win::WS_EX_TOPMOST;
+        if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~win::WS_EX_TOPMOST;
+        if (insertAfter == win::HWND_TOPMOST || insertAfter == HWND_NOTOPMOST || insertAfter == HWND_TOP)
+            putOnTopOfBand(window);
+    }
+    if (!(flags & (win::SWP_NOACTIVATE | SWP_HIDEWINDOW))) activate(window, "SetWindowPos");
+}
+
 } // namespace
+
+void raiseInBand(win::HWND window) {
+    if (std::find(os().zOrder.begin(), os().zOrder.end(), window) != os().zOrder.end())
+        putOnTopOfBand(window);
+}
 
 // A window that is gone or going with a window being destroyed: it draws nothing any more.
 bool goingOrGone(const CreatedWindow& w) {
@@ -138,10 +203,45 @@ win::BOOL showWindow(win::HWND window, int command) {
     return wasVisible;
 }
 
-win::HWND WindowArea::addTopLevelWindow(std::string className, std::string title, win::RECT rect) {
+win::HWND WindowArea::addTopLevelWindow(std::string className, std::string title, win::RECT rect,
+                                        win::DWORD processId) {
     win::HWND handle = reinterpret_cast<win::HWND>(os().newHandle());
-    topLevelWindows.push_back(TopLevelWindow{handle, std::move(className), std::move(title), rect});
+    topLevelWindows.push_back(
+        TopLevelWindow{handle, std::move(className), std::move(title), rect, processId});
+    putOnTopOfBand(handle);
     return handle;
+}
+
+namespace {
+
+TopLevelWindow* otherProcessWindow(win::HWND handle) {
+    for (TopLevelWindow& w : os().topLevelWindows)
+        if (w.handle == handle) return &w;
+    return nullptr;
+}
+
+} // namespace
+
+void WindowArea::bringForward(win::HWND handle) {
+    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) w->minimised = false;
+    activate(handle, "bringForward");
+    raiseInBand(handle); // activating the active window changes nothing, and so does not raise it
+}
+
+void WindowArea::minimise(win::HWND handle) {
+    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) w->minimised = true;
+    if (os().activeWindow == handle) activate(nullptr, "minimise");
+}
+
+void WindowArea::makeTopMost(win::HWND handle) {
+    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) w->topMost = true;
+    raiseInBand(handle);
+}
+
+bool WindowArea::isTopMost(win::HWND handle) {
+    if (const TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) return w->topMost;
+    const CreatedWindow* w = window(handle);
+    return w != nullptr && (w->exStyle & win::WS_EX_TOPMOST);
 }
 
 CreatedWindow* WindowArea::window(win::HWND handle) {
@@ -196,6 +296,7 @@ bool WindowArea::isVisible(win::HWND handle) {
 
 void WindowArea::removeTopLevelWindow(win::HWND handle) {
     std::erase_if(topLevelWindows, [&](const TopLevelWindow& w) { return w.handle == handle; });
+    std::erase(zOrder, handle);
     if (os().activeWindow == handle) os().activeWindow = nullptr;
 }
 
@@ -260,6 +361,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     os().windows.push_back(fake::CreatedWindow{handle, exStyle, classText, fake::textOf(windowName), style, x,
                                                y, width, height, parent, reinterpret_cast<uintptr_t>(menu)});
     os().windows.back().dpi = dpi;
+    if (fake::topLevel(os().windows.back())) fake::putOnTopOfBand(handle);
     if (style & WS_VISIBLE) {
         os().windows.back().shown = fake::Shown::Normal;
         fake::shownForTaskbar(os().windows.back());
@@ -276,6 +378,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
             auto& windows = os().windows;
             windows.erase(std::find_if(windows.begin(), windows.end(),
                                        [&](const fake::CreatedWindow& w) { return w.handle == handle; }));
+            std::erase(os().zOrder, handle);
             return nullptr;
         }
         if (procedure(handle, WM_CREATE, 0, lParam) == -1) {
@@ -289,14 +392,12 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     fake::record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
-    fake::CreatedWindow* w = os().window(window);
+    const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
-    if (!(flags & SWP_NOMOVE)) w->x = x, w->y = y;
-    if (!(flags & SWP_NOSIZE)) w->width = cx, w->height = cy;
-    // The top-most band is a place in the z-order: only this call moves a window into it or out of it.
-    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (!(flags & SWP_NOZORDER) && insertAfter == fake::HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-    if (!(flags & (SWP_NOACTIVATE | fake::SWP_HIDEWINDOW))) fake::activate(window, "SetWindowPos");
+    const auto make = [=] { fake::setWindowPos(window, insertAfter, x, y, cx, cy, flags); };
+    if (flags & SWP_ASYNCWINDOWPOS) return fake::changeAsync(*w, "SetWindowPos", make);
+    fake::noteWaitFor(*w, "SetWindowPos");
+    make();
     return TRUE;
 }
 
@@ -322,7 +423,58 @@ BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWO
 
 BOOL ShowWindow(HWND window, int command) {
     fake::record("ShowWindow", window, command);
+    if (const fake::CreatedWindow* w = os().window(window); w != nullptr && !w->destroyed)
+        fake::noteWaitFor(*w, "ShowWindow");
     return fake::showWindow(window, command);
+}
+
+BOOL ShowWindowAsync(HWND window, int command) {
+    fake::record("ShowWindowAsync", window, command);
+    const fake::CreatedWindow* w = os().window(window);
+    if (w == nullptr || w->destroyed) return FALSE;
+    return fake::changeAsync(*w, "ShowWindowAsync", [=] { fake::showWindow(window, command); });
+}
+
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+    fake::record("GetWindowThreadProcessId", window);
+    DWORD process = 0, thread = 0;
+    if (const fake::CreatedWindow* w = os().window(window); w != nullptr && !w->destroyed) {
+        process = os().ownProcessId, thread = fake::PROGRAM_UI_THREAD;
+    } else if (const fake::TopLevelWindow* other = fake::otherProcessWindow(window); other != nullptr) {
+        process = other->processId, thread = fake::OTHER_PROCESS_THREAD;
+    }
+    if (thread != 0 && processId != nullptr) *processId = process;
+    return thread;
+}
+
+HWND GetWindow(HWND window, UINT command) {
+    fake::record("GetWindow", window, command);
+    // Top-level windows only: the fake keeps no z-order among a window's children.
+    const std::vector<HWND>& z = os().zOrder;
+    const auto at = std::find(z.begin(), z.end(), window);
+    if (window == nullptr || at == z.end()) return nullptr;
+    const bool topMost = os().isTopMost(window);
+    const auto inBand = [&](HWND other) { return os().isTopMost(other) == topMost; };
+    switch (command) {
+    case 0: // GW_HWNDFIRST
+        return *std::find_if(z.begin(), z.end(), inBand);
+    case 1: // GW_HWNDLAST
+        return *std::find_if(z.rbegin(), z.rend(), inBand);
+    case 2: // GW_HWNDNEXT
+        return at + 1 == z.end() ? nullptr : *(at + 1);
+    case GW_HWNDPREV:
+        return at == z.begin() ? nullptr : *(at - 1);
+    default:
+        return nullptr;
+    }
+}
+
+BOOL IsIconic(HWND window) {
+    fake::record("IsIconic", window);
+    if (const fake::TopLevelWindow* other = fake::otherProcessWindow(window); other != nullptr)
+        return other->minimised ? TRUE : FALSE;
+    const fake::CreatedWindow* w = os().window(window);
+    return w != nullptr && !w->destroyed && w->shown == fake::Shown::Minimised ? TRUE : FALSE;
 }
 
 BOOL UpdateWindow(HWND window) {
@@ -443,6 +595,7 @@ BOOL DestroyWindow(HWND window) {
     w->destroying = true;
     fake::callWindowProc(window, WM_DESTROY, 0, 0);
     if (fake::CreatedWindow* still = os().window(window); still != nullptr) still->destroyed = true;
+    std::erase(os().zOrder, window);
     return TRUE;
 }
 

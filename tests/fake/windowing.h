@@ -1,11 +1,13 @@
-// Windows and classes: the program's own windows, other processes' top-level windows, placement, showing
-// and hiding, destruction and the default window procedure. What it models is in windowing.cpp.
+// Windows and classes: the program's own windows, other processes' top-level windows, placement, the
+// z-order, showing and hiding, destruction and the default window procedure. What it models is in
+// windowing.cpp.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windows_api.h"
@@ -31,6 +33,7 @@ inline constexpr win::LRESULT HTSYSMENU = 3;
 inline constexpr win::LRESULT HTBORDER = 18;
 inline constexpr win::LRESULT HTCLOSE = 20;
 inline const win::HWND HWND_NOTOPMOST = reinterpret_cast<win::HWND>(intptr_t{-2});
+inline const win::HWND HWND_TOP = nullptr;
 inline constexpr win::DWORD LWA_COLORKEY = 0x1;
 inline constexpr win::DWORD WS_BORDER = 0x00800000;
 inline constexpr win::DWORD WS_DLGFRAME = 0x00400000;
@@ -46,11 +49,19 @@ inline constexpr int SW_RESTORE = 9;
 inline constexpr int MINIMISED_AT = -32000;
 inline constexpr int MINIMISED_WIDTH = 160, MINIMISED_HEIGHT = 28;
 
+// The thread GetWindowThreadProcessId gives for the program's windows (all its UI thread's) and for another
+// process's.
+inline constexpr win::DWORD PROGRAM_UI_THREAD = 0x0ACC;
+inline constexpr win::DWORD OTHER_PROCESS_THREAD = 0x0BCC;
+
 struct TopLevelWindow {
     win::HWND handle;
     std::string className;
     std::string title;
     win::RECT rect;
+    win::DWORD processId = 0; // the process that owns it
+    bool topMost = false;     // in the top-most band of the z-order
+    bool minimised = false;
 };
 
 // What SetLayeredWindowAttributes was given.
@@ -95,6 +106,9 @@ struct CreatedWindow {
     bool destroying = false; // between DestroyWindow and the end of its WM_DESTROY
     // The place and size a minimised or maximised window goes back to when it is restored.
     std::optional<win::RECT> normalPlace = std::nullopt;
+    // The thread that made it, which owns it: its procedure runs there, and another thread that changes it
+    // waits for that thread, unless the change is asked asynchronously.
+    std::thread::id thread = std::this_thread::get_id();
 };
 
 // The record a window procedure receives with WM_NCCREATE and WM_CREATE, in the platform's field order.
@@ -119,11 +133,28 @@ struct WindowArea {
     std::vector<win::WNDCLASSEXW> registeredClasses;
     std::deque<std::u16string> registeredClassNames;
     std::vector<CreatedWindow> windows;
+    // Every top-level window, the program's and other processes', the top first: the top-most band, then
+    // the others. A hidden or minimised window keeps its place.
+    std::vector<win::HWND> zOrder;
 
-    win::HWND addTopLevelWindow(std::string className, std::string title, win::RECT rect);
+    // Another process's top-level window, on top of the windows that are not top-most.
+    win::HWND addTopLevelWindow(std::string className, std::string title, win::RECT rect,
+                                win::DWORD processId = 0);
     // A game's window that goes: it is gone from every window function. A window that was the active one
-    // leaves none active (Windows would pick the next in the z-order, which the fake does not keep).
+    // leaves none active (Windows would pick the next in the z-order; a script says who comes next).
     void removeTopLevelWindow(win::HWND handle);
+    // What the user does to a window, or another process does to its own:
+    // - brings it forward (a click on it, Alt+Tab, its SetForegroundWindow): restored if it was minimised,
+    //   the active window, and on top of its band; null leaves no window in front, as for a moment during a
+    //   switch;
+    // - minimises another process's window: the activation leaves it (to none; a script says who comes
+    //   next), and it keeps its place in the z-order;
+    // - makes another process's window top-most (its SetWindowPos with HWND_TOPMOST): on top of the
+    //   top-most band, the activation unchanged.
+    void bringForward(win::HWND handle);
+    void minimise(win::HWND handle);
+    void makeTopMost(win::HWND handle);
+    bool isTopMost(win::HWND handle);
     CreatedWindow* window(win::HWND handle);
     CreatedWindow* windowWithTitle(const std::u16string& title);
     // As IsWindowVisible: the window and every parent it has carry WS_VISIBLE.

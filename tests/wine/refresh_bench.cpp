@@ -1,6 +1,7 @@
 // Measures the program's refresh through the real binding against the running simulated game.
 //
-//   refresh_bench bench N   N refreshes without drawing and N rounds of a baseline that makes only the
+//   refresh_bench bench N   N refreshes without drawing (each after a render turn's look at the
+//                           foreground) and N rounds of a baseline that makes only the
 //                           operating-system calls a refresh has to make, interleaved in small blocks;
 //                           prints the median cost of each and the median and quartiles of the per-pair
 //                           ratios
@@ -26,6 +27,7 @@
 #include "figures/game_values.h"
 #include "gameaccess/process_lookup.h"
 #include "gameaccess/remote_memory_reader.h"
+#include "overlay/follow_player.h"
 #include "overlay/text_panel.h"
 #include "platform/wide_text.h"
 
@@ -70,6 +72,7 @@ void operator delete[](void* p, size_t) noexcept {
 namespace {
 
 size_t decodedUnits = 0;
+size_t gameInFront = 0;
 
 size_t unitsOf(const WideText& text) {
     size_t n = 0;
@@ -78,9 +81,13 @@ size_t unitsOf(const WideText& text) {
     return n;
 }
 
-// A frame's work up to the panel, with the panel's text work: joining the third line and decoding the four
-// lines for the font.
+// A frame's work up to the panel, with the panel's text work (joining the third line and decoding the four
+// lines for the font) and the render turn's look at where the player is, which comes before it.
 void refreshOnce() {
+    // While the game is in front the turn also walks up the z-order from the overlay, which lies near the
+    // top; the walk up from the foreground window stands in for it.
+    gameInFront += whoIsInFront(InFront::ThisProgram) == InFront::Game;
+    gameInFront += liesAbove(gameAttachment.gameWindow, win::GetForegroundWindow());
     refreshWithoutDrawing(TalentChoice::MaxHealthBonus);
     const GameValues& v = gameValues;
     decodedUnits += unitsOf(WideText(v.dayLine)) + unitsOf(WideText(v.clockLine)) +

@@ -46,6 +46,17 @@
 //                                                  drawn unclipped, relative to the text's top-left corner
 //   window_driver modules TITLE                    prints the full path of every module loaded in the
 //                                                  window's process, one a line (a Toolhelp snapshot)
+//   window_driver front -                          prints the foreground window's title in UTF-8 ("none"
+//                                                  when there is none)
+//   window_driver activate TITLE                   brings the window to the foreground, as a click on it or
+//                                                  Alt+Tab would (SetForegroundWindow)
+//   window_driver topmost TITLE                    makes the window top-most without activating it, as a
+//                                                  game in borderless mode does to itself
+//   window_driver above TITLE OTHER                prints "above=A": 1 when the window lies above the
+//                                                  window OTHER in the z-order
+//   window_driver other TITLE [TIMEOUT_MS]         another program: shows a window of its own with that
+//                                                  title, which comes to the foreground, and keeps it until
+//                                                  it is closed or the time (60 s unless given) runs out
 //
 // The driver is per-monitor DPI aware, so every figure it prints is in real pixels.
 #include <windows.h>
@@ -197,6 +208,34 @@ SIZE captionRoom(HWND control, const ProbeMeasure& measured) {
     }
 }
 
+LRESULT CALLBACK otherProgramProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) DestroyWindow(window);
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A top-level window of this process, shown normally (and so activated), until it is closed or the time
+// runs out.
+int runOtherProgram(const wchar_t* title, DWORD timeoutMs) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = otherProgramProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = L"WindowDriverOtherProgram";
+    if (!RegisterClassW(&windowClass)) return fail("cannot register a class for", title);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                                  200, 640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) return fail("cannot make a window", title);
+    SetForegroundWindow(window);
+    SetTimer(window, 1, timeoutMs, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 int printModules(HWND window, const wchar_t* title) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -230,6 +269,17 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%p\n", static_cast<void*>(w));
         return 0;
     }
+    if (is(command, L"front")) {
+        HWND front = GetForegroundWindow();
+        if (front == nullptr)
+            printUtf8(L"none");
+        else
+            printUtf8(textOf(front));
+        return 0;
+    }
+    if (is(command, L"other"))
+        return runOtherProgram(title,
+                               argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 60000);
     if (is(command, L"gone")) {
         const DWORD start = GetTickCount();
         while (findTopLevel(title) != nullptr) {
@@ -288,6 +338,20 @@ int wmain(int argc, wchar_t** argv) {
     if (is(command, L"move") && argc > 4) {
         const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
         return SetWindowPos(window, nullptr, _wtoi(argv[3]), _wtoi(argv[4]), 0, 0, flags) ? 0 : 1;
+    }
+    if (is(command, L"activate")) return SetForegroundWindow(window) ? 0 : 1;
+    if (is(command, L"topmost")) {
+        const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+        return SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, flags) ? 0 : 1;
+    }
+    if (is(command, L"above") && argc > 3) {
+        HWND below = waitTopLevel(argv[3], 5000);
+        if (below == nullptr) return fail("no window", argv[3]);
+        int above = 0;
+        for (HWND next = GetWindow(window, GW_HWNDNEXT); next != nullptr; next = GetWindow(next, GW_HWNDNEXT))
+            if (next == below) above = 1;
+        std::printf("above=%d\n", above);
+        return 0;
     }
     if (is(command, L"close")) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     if (is(command, L"ok")) return PostMessageW(window, WM_COMMAND, IDOK, 0) ? 0 : 1;
