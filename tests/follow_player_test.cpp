@@ -40,13 +40,7 @@ class FollowPlayerTest : public ProgramTest {
         other =
             os().addTopLevelWindow("Chrome_WidgetWin_1", "A browser", win::RECT{0, 0, 1280, 1024}, otherPid);
         createMainWindow();
-        queueQuit();
-        mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID | (win::WPARAM{win::BN_CLICKED} << 16),
-                       0);
-        ASSERT_NE(overlayWindow, nullptr);
-        ASSERT_EQ(os().activeWindow, overlayWindow);
-        ASSERT_EQ(os().threads.size(), 1u);
-        frame = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
+        ASSERT_NO_FATAL_FAILURE(attachFromTheButton(frame));
         render.run([] { renderLoop(nullptr); });
         attachedAt = os().calls.size();
         activationsAtAttach = os().activations.size();

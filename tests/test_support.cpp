@@ -58,6 +58,15 @@ void queueQuit() {
     fake::os().messageQueue.push_back(quit);
 }
 
+void attachFromTheButton(FrameRoutine& frame) {
+    queueQuit();
+    mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID | (win::WPARAM{win::BN_CLICKED} << 16), 0);
+    ASSERT_NE(overlayWindow, nullptr);
+    ASSERT_EQ(fake::os().activeWindow, overlayWindow);
+    ASSERT_EQ(fake::os().threads.size(), 1u);
+    frame = reinterpret_cast<FrameRoutine>(fake::os().threads[0].parameter);
+}
+
 GameScenario gameScenarioOf(const gamesim::Scenario& s) {
     GameScenario g;
     g.attackDamage = s.attackDamage, g.critChance = s.critChance, g.lifeSteal = s.lifeSteal;

@@ -11,6 +11,7 @@
 
 #include "gameaccess/game_client.h"
 #include "gamesim/scenario.h"
+#include "overlay/frame_routine.h"
 #include "tests/fake/os.h"
 
 // Every statistic as the game stores it (a float), plus the marker, the clock and whether a target exists.
@@ -45,6 +46,10 @@ void openScene();
 // A WM_QUIT at the end of the fake's queue: a message loop under test ends once it has taken what is before
 // it, where an empty queue would block for ever.
 void queueQuit();
+
+// Presses "初始化" on the main window, whose message loop then ends at once: the overlay is the active window
+// and the render thread was started with the frame routine it gives back in `frame`.
+void attachFromTheButton(FrameRoutine& frame);
 
 // Runs `work`: the exit code when it ended the process, nothing when it returned.
 std::optional<win::UINT> exitCodeOf(const std::function<void()>& work);

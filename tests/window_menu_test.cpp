@@ -48,13 +48,7 @@ class WindowMenuTest : public ProgramTest {
     void attach() {
         installGame(GameScenario{});
         createMainWindow();
-        queueQuit();
-        mainWindowProc(mainWindow, win::WM_COMMAND, ATTACH_BUTTON_ID | (win::WPARAM{win::BN_CLICKED} << 16),
-                       0);
-        ASSERT_NE(overlayWindow, nullptr);
-        ASSERT_EQ(os().activeWindow, overlayWindow);
-        ASSERT_EQ(os().threads.size(), 1u);
-        frame = reinterpret_cast<FrameRoutine>(os().threads[0].parameter);
+        ASSERT_NO_FATAL_FAILURE(attachFromTheButton(frame));
         renderFrame(frame);
     }
     win::MSG command(win::WPARAM wParam) {
