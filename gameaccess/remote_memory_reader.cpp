@@ -40,10 +40,6 @@ ReadingCheck checkReading(ProcessId process, RemoteAddress imageBase) {
     return result;
 }
 
-bool readingRefused(ProcessId process) {
-    return checkReading(process, 0) == ReadingCheck::Refused;
-}
-
 int32_t RemoteMemoryReader::readInt32(ProcessId process, RemoteAddress address) const {
     unsigned char buffer[4];
     if (!readFourBytes(process, address, buffer)) return 0;

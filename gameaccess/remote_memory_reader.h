@@ -27,10 +27,6 @@ enum class ReadingCheck {
 // One handle, opened for reading alone and closed before it returns; with an image base of 0 nothing is read.
 ReadingCheck checkReading(ProcessId process, RemoteAddress imageBase);
 
-// True when the process refuses to be opened for reading (a game running elevated, or protected, to a
-// program that is not): every read would give 0. Any other failure is not a refusal.
-bool readingRefused(ProcessId process);
-
 // Hex digits from the right, at most 16 of them; every other byte is skipped. Never fails.
 uint64_t parseHexOffset(std::string_view text);
 

@@ -126,7 +126,7 @@ TEST_F(RemoteMemoryReaderTest, ReadingRefusedOnlyWhenTheProcessDeniesTheRight) {
         bool refused;
     } cases[] = {{7, false}, {8, true}, {9, false}, {0, false}, {1234, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(readingRefused(c.process), c.refused) << c.process;
+        EXPECT_EQ(checkReading(c.process, 0) == ReadingCheck::Refused, c.refused) << c.process;
         ASSERT_FALSE(os().processOpens.empty());
         EXPECT_EQ(os().processOpens.back().access, fake::PROCESS_VM_READ) << c.process;
     }
