@@ -208,6 +208,31 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
          [&](fake::Os& w) {
              w.mapBytes(gamePid, gameBase, {'M', 'Z'});
          }},
+        {"the image's mark is \"M\" and then another byte",
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {'M', 'X'});
+         },
+         blocked, 1, false,
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {'M', 'Z'});
+         }},
+        {"the image's mark is another byte and then \"Z\"",
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {'N', 'Z'});
+         },
+         blocked, 1, false,
+         [&](fake::Os& w) {
+             w.mapBytes(gamePid, gameBase, {'M', 'Z'});
+         }},
+        // Windows fails an open of a process that is gone with ERROR_INVALID_PARAMETER: no right would help.
+        {"the game exits between the module lookup and the open",
+         [](fake::Os& w) {
+             w.worldChanges.push_back({"OpenProcess", w.callCounts["OpenProcess"] + 1, [](fake::Os& world) {
+                                           world.endProcess(gamePid);
+                                           world.removeTopLevelWindow(world.topLevelWindows.front().handle);
+                                       }});
+         },
+         notReady, 1, false, [](fake::Os&) { installGame(GameScenario{}); }},
         {"open refused, not elevated", [&](fake::Os& w) { game(w).deniedRights = fake::EVERY_RIGHT; },
          runAsAdministrator, 1, true, [&](fake::Os& w) { game(w).deniedRights = 0; }},
         {"open refused, elevated",

@@ -146,6 +146,8 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     const size_t repairedAt = os().calls.size();
     const size_t presentsBefore = os().device.presents;
     ASSERT_FALSE(turn());
+    const size_t firstFrameAfterRepair = os().calls.size();
+    ASSERT_FALSE(turn());
     ASSERT_FALSE(turn());
 
     const std::thread::id ui = std::this_thread::get_id(), renderer = render.id();
@@ -191,12 +193,20 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     for (const win::D3DPRESENT_PARAMETERS& given : os().device.resets)
         expectSameParameters(given, os().presentParameters.front());
 
-    // Afterwards: the render states again, and whole frames of the same four lines on the screen.
+    // Afterwards: the render states again, once, in the first frame after the repair (a reset puts them back
+    // to their defaults); the frames after it set none, as no frame before the loss did.
+    const auto renderStateCalls = [&](size_t from, size_t to) {
+        return callsOn(renderer, from, to, [](const std::string& name) { return name == "SetRenderState"; })
+            .size();
+    };
+    EXPECT_EQ(renderStateCalls(repairedAt, firstFrameAfterRepair), 3u);
+    EXPECT_EQ(renderStateCalls(firstFrameAfterRepair, os().calls.size()), 0u);
+    EXPECT_EQ(renderStateCalls(beforeLoss, lostFrom), 0u);
     EXPECT_EQ(os().device.renderStates,
               (std::map<win::DWORD, win::DWORD>{{win::D3DRS_ZENABLE, win::D3DZB_FALSE},
                                                 {win::D3DRS_CULLMODE, win::D3DCULL_NONE},
                                                 {win::D3DRS_LIGHTING, win::FALSE}}));
-    EXPECT_EQ(os().device.presents, presentsBefore + 2);
+    EXPECT_EQ(os().device.presents, presentsBefore + 3);
     EXPECT_EQ(shownTexts(), fourLines);
 }
 

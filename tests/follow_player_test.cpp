@@ -27,6 +27,12 @@ enum class Step {
     NoWindow,     // no window in front, as for a moment during a switch
     MinimiseGame, // the game minimised; no window takes the activation
     GameTopMost,  // the game makes itself top-most, without coming forward (some do in borderless mode)
+    GamePopup,    // another window of the game's process, top-most, comes forward (a dialog of the game's)
+    Stay,         // nothing changes: the player stays where they are
+    // Windows refuses the next ShowWindowAsync, or the next SetWindowPos, as when the overlay's queue is
+    // full.
+    RefuseShowOrHide,
+    RefuseReTop,
 };
 
 class FollowPlayerTest : public ProgramTest {
@@ -35,6 +41,7 @@ class FollowPlayerTest : public ProgramTest {
     // loop ends at once: the overlay is active and shown. The render thread has set its render states.
     void attach() {
         turns = RenderTurns{};
+        popup = nullptr;
         installGame(GameScenario{});
         game = os().topLevelWindows.front().handle;
         other =
@@ -60,8 +67,20 @@ class FollowPlayerTest : public ProgramTest {
             return os().minimise(game);
         case Step::GameTopMost:
             return os().makeTopMost(game);
+        case Step::GamePopup:
+            popup =
+                os().addTopLevelWindow("#32770", "League of Legends", win::RECT{400, 300, 800, 500}, gamePid);
+            os().makeTopMost(popup);
+            return os().bringForward(popup);
+        case Step::Stay:
+            return;
+        case Step::RefuseShowOrHide:
+            return refuseNext("ShowWindowAsync");
+        case Step::RefuseReTop:
+            return refuseNext("SetWindowPos");
         }
     }
+    void refuseNext(const char* function) { os().failures[function] = {os().functionCalls[function] + 1}; }
 
     // One turn of the render thread alone: the exit code when it ended the program.
     std::optional<win::UINT> renderTurnOnly() {
@@ -85,6 +104,7 @@ class FollowPlayerTest : public ProgramTest {
         if (window == mainWindow) return "main";
         if (window == game) return "game";
         if (window == other) return "other";
+        if (window == popup) return "popup";
         return handleText(window);
     }
     // The top-level windows, the top first; a top-most one marked with ^.
@@ -142,7 +162,7 @@ class FollowPlayerTest : public ProgramTest {
     RenderThread render;
     RenderTurns turns;
     FrameRoutine frame = nullptr;
-    win::HWND game = nullptr, other = nullptr;
+    win::HWND game = nullptr, other = nullptr, popup = nullptr;
     size_t attachedAt = 0, activationsAtAttach = 0;
 };
 
@@ -243,6 +263,51 @@ TEST_F(FollowPlayerTest, TheOverlayShowsOnlyWhileTheGameOrThisProgramIsInFrontAn
          "game",
          true,
          "hide show top"},
+        // The walk up from the overlay finds nothing while the game lies below it: no re-top after the first.
+        {"the game in front for three turns, below the overlay",
+         {Game, Stay, Stay},
+         true,
+         "overlay^ game main other",
+         "game",
+         true,
+         "top"},
+        {"the game makes itself top-most while the player is in it, then stays",
+         {Game, GameTopMost, Stay},
+         true,
+         "overlay^ game^ main other",
+         "game",
+         true,
+         "top top"},
+        // A change Windows refused is asked again in the next turn, until it is made.
+        {"a hide that Windows refused",
+         {RefuseShowOrHide, OtherProgram, Stay},
+         false,
+         "overlay^ other main game",
+         "other",
+         false,
+         "hide hide"},
+        {"a show that Windows refused",
+         {OtherProgram, RefuseShowOrHide, Game, Stay},
+         true,
+         "overlay^ game other main",
+         "game",
+         true,
+         "hide show top show"},
+        {"a re-top over a top-most game that Windows refused",
+         {GameTopMost, RefuseReTop, Game, Stay},
+         true,
+         "overlay^ game^ main other",
+         "game",
+         true,
+         "top top"},
+        // The walk looks for the game's main window only; the foreground's coming forward asks again.
+        {"a re-top over the game's own top-most dialog that Windows refused",
+         {RefuseReTop, GamePopup, Stay},
+         true,
+         "overlay^ popup^ main other game",
+         "popup",
+         true,
+         "top top"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -14,7 +14,8 @@
 //   Features: Z-Order"; measured under Wine too).
 // - A thread that changes a window another thread owns waits while that thread makes the change, unless it
 //   asks asynchronously: ShowWindowAsync, or SetWindowPos with SWP_ASYNCWINDOWPOS, leave the change for the
-//   owner's next look at its queue and return at once (ShowWindowAsync, SetWindowPos).
+//   owner's next look at its queue and return at once (ShowWindowAsync, SetWindowPos). Either can fail, as
+//   when the owner's queue is full (ERROR_NOT_ENOUGH_QUOTA): scripted with Os::failures.
 // - GetWindowThreadProcessId answers the owner's thread and process, and 0 for a window that is not one;
 //   IsIconic whether the window is minimised; GetWindow walks the z-order of the top-level windows, its
 //   first and last being those of the window's own band (GetWindowThreadProcessId, IsIconic, GetWindow).
@@ -110,6 +111,12 @@ win::BOOL changeAsync(const CreatedWindow& w, std::string call, std::function<vo
     else
         make();
     return win::TRUE;
+}
+
+// A change Windows refused: nothing happens to the window.
+win::BOOL refuseChange() {
+    setLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return win::FALSE;
 }
 
 // A change that waits for the window's thread when another thread asks it.
@@ -394,6 +401,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     fake::record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
+    if (fake::failsNow("SetWindowPos")) return fake::refuseChange();
     const auto make = [=] { fake::setWindowPos(window, insertAfter, x, y, cx, cy, flags); };
     if (flags & SWP_ASYNCWINDOWPOS) return fake::changeAsync(*w, "SetWindowPos", make);
     fake::noteWaitFor(*w, "SetWindowPos");
@@ -432,6 +440,7 @@ BOOL ShowWindowAsync(HWND window, int command) {
     fake::record("ShowWindowAsync", window, command);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
+    if (fake::failsNow("ShowWindowAsync")) return fake::refuseChange();
     return fake::changeAsync(*w, "ShowWindowAsync", [=] { fake::showWindow(window, command); });
 }
 

@@ -39,6 +39,8 @@ inline constexpr win::DWORD WS_BORDER = 0x00800000;
 inline constexpr win::DWORD WS_DLGFRAME = 0x00400000;
 inline constexpr win::DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr win::UINT SWP_HIDEWINDOW = 0x0080;
+// An asynchronous change refused because the owner's message queue is full.
+inline constexpr win::DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 // Brush values up to this one are a system colour's index plus 1.
 inline constexpr uintptr_t SYSTEM_COLOURS = 31;
 // Show commands the window menu and the tests use.
