@@ -38,13 +38,15 @@ constexpr TalentBranch talentBranches[] = {
 
 GameLookup locateGame() {
     GameAttachment& a = gameAttachment;
-    a.gameProcessId = findProcessId(GAME_PROCESS_NAME);
+    // Several processes may bear the game's name (the last match's client still exiting, a second client, a
+    // launcher's helper): the game is the one whose window it is.
     a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
+    a.gameProcessId = findWindowOwner(a.gameWindow, GAME_PROCESS_NAME);
     const ModuleLookup module = lookUpModule(a.gameProcessId, GAME_MODULE_NAME);
     a.gameModuleBase = module.base;
     a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
     a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));
-    return GameLookup{module.listingRefused};
+    return GameLookup{module.listingRefused, module.sixtyFourBit};
 }
 
 // Each lookup stores its result as it comes, 0 included; going on with a 0 would show an overlay of figures
@@ -52,8 +54,11 @@ GameLookup locateGame() {
 // found whole and read once; otherwise the player is told what to do.
 const char* whatStopsTheAttach(const GameLookup& lookup) {
     const GameAttachment& a = gameAttachment;
-    // The process snapshot failed, or the game ended after the check: nothing to open.
+    // No window yet, one whose owner is not the game's process, a failed snapshot, or the game ended after
+    // the check: nothing to open.
     if (a.gameProcessId == 0) return GAME_NOT_READY_TEXT;
+    // Pressing again cannot help, and the open for reading would succeed: say so before it.
+    if (lookup.sixtyFourBit) return SIXTY_FOUR_BIT_GAME_TEXT;
     switch (checkReading(a.gameProcessId, a.gameModuleBase)) {
     case ReadingCheck::Refused:
         // Elevation helps only a program that does not have it already.

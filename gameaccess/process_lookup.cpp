@@ -13,9 +13,10 @@ template <size_t N> std::string_view nameField(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, limit));
 }
 
-// The first process in snapshot order whose image name matches, ignoring ASCII case. Unknown when the
-// snapshot fails or has no first entry.
-ProcessPresence findProcessEntry(win::DWORD snapshotFlags, std::string_view imageName, ProcessId* found) {
+// The first process in snapshot order whose image name matches, ignoring ASCII case, and whose id is
+// `wantedId` unless that is 0. Unknown when the snapshot fails or has no first entry.
+ProcessPresence findProcessEntry(win::DWORD snapshotFlags, std::string_view imageName, ProcessId* found,
+                                 ProcessId wantedId = 0) {
     win::HANDLE snapshot = win::CreateToolhelp32Snapshot(snapshotFlags, 0);
     if (snapshot == win::INVALID_HANDLE_VALUE) return ProcessPresence::Unknown;
     const std::string wanted = toLowerAscii(imageName);
@@ -24,7 +25,8 @@ ProcessPresence findProcessEntry(win::DWORD snapshotFlags, std::string_view imag
     win::BOOL more = win::Process32First(snapshot, &entry);
     ProcessPresence presence = more ? ProcessPresence::Absent : ProcessPresence::Unknown;
     for (; more; more = win::Process32Next(snapshot, &entry)) {
-        if (toLowerAscii(nameField(entry.szExeFile)) == wanted) {
+        if ((wantedId == 0 || entry.th32ProcessID == wantedId) &&
+            toLowerAscii(nameField(entry.szExeFile)) == wanted) {
             presence = ProcessPresence::Running;
             *found = entry.th32ProcessID;
             break;
@@ -73,19 +75,35 @@ win::HWND findTopLevelWindow(const char* className, const char* windowTitle) {
     return win::FindWindowExA(nullptr, nullptr, className, windowTitle);
 }
 
+ProcessId findWindowOwner(win::HWND window, std::string_view imageName) {
+    if (window == nullptr) return 0;
+    win::DWORD owner = 0;
+    if (win::GetWindowThreadProcessId(window, &owner) == 0 || owner == 0) return 0;
+    ProcessId found = 0;
+    findProcessEntry(win::TH32CS_SNAPPROCESS, imageName, &found, owner); // set only when listed so
+    return found;
+}
+
 ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName) {
     ModuleLookup found;
     if (process == 0) return found;
     // Windows fails a module snapshot with ERROR_BAD_LENGTH while the process loads or unloads modules (a
     // game still starting, an overlay being injected) and asks the caller to take it again until it works.
-    // Any other failure is an answer: no module.
+    // ERROR_PARTIAL_COPY is a 64-bit process, which no retry helps, or a 32-bit one still starting, which
+    // one may. Any other failure is an answer: no module.
     win::HANDLE snapshot = win::INVALID_HANDLE_VALUE;
+    bool bitnessAsked = false;
     for (int tries = 0; tries < MODULE_SNAPSHOT_TRIES; ++tries) {
         snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPMODULE, process);
         if (snapshot != win::INVALID_HANDLE_VALUE) break;
         const win::DWORD error = win::GetLastError();
         if (error == win::ERROR_ACCESS_DENIED) found.listingRefused = true;
-        if (error != win::ERROR_BAD_LENGTH) break;
+        if (error == win::ERROR_PARTIAL_COPY && !bitnessAsked) {
+            bitnessAsked = true;
+            found.sixtyFourBit = isSixtyFourBitProcess(process);
+            if (found.sixtyFourBit) break;
+        }
+        if (error != win::ERROR_BAD_LENGTH && error != win::ERROR_PARTIAL_COPY) break;
     }
     if (snapshot == win::INVALID_HANDLE_VALUE) return found;
     win::MODULEENTRY32 entry{};
@@ -105,6 +123,19 @@ ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName) {
 
 RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName) {
     return lookUpModule(process, moduleName).base;
+}
+
+bool isSixtyFourBitProcess(ProcessId process) {
+    // Outside WOW64 this program runs on a 32-bit Windows, which has no 64-bit process.
+    win::BOOL ownUnderWow64 = win::FALSE;
+    if (!win::IsWow64Process(win::GetCurrentProcess(), &ownUnderWow64) || !ownUnderWow64) return false;
+    // Asking is all the handle is for; Windows grants this right where it refuses reading.
+    win::HANDLE handle = win::OpenProcess(win::PROCESS_QUERY_LIMITED_INFORMATION, win::FALSE, process);
+    if (handle == nullptr) return false;
+    win::BOOL underWow64 = win::TRUE;
+    const win::BOOL answered = win::IsWow64Process(handle, &underWow64);
+    win::CloseHandle(handle);
+    return answered && !underWow64;
 }
 
 bool ownProcessElevated() {

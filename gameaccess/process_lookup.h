@@ -19,22 +19,33 @@ ProcessPresence processPresence(std::string_view imageName);
 bool isProcessRunning(std::string_view imageName);
 ProcessId findProcessId(std::string_view imageName);
 win::HWND findTopLevelWindow(const char* className, const char* windowTitle);
+// The process that owns `window`, when a process snapshot lists it with that image name (ASCII case aside);
+// 0 for no window, an owner of another name or gone, or a snapshot that failed. Of several processes of the
+// name, the one whose window it is.
+ProcessId findWindowOwner(win::HWND window, std::string_view imageName);
 
 // How many module snapshots one lookup takes at most while Windows answers ERROR_BAD_LENGTH (the process is
-// loading or unloading modules, and Windows asks for another). No wait between them: the attach runs on
-// the UI thread, and the refresh once a frame.
+// loading or unloading modules, and Windows asks for another), or ERROR_PARTIAL_COPY for a 32-bit process
+// (still starting). No wait between them: the attach runs on the UI thread, and the refresh once a frame.
 inline constexpr int MODULE_SNAPSHOT_TRIES = 4;
 
 // One module lookup: the base, 0 when none was found, and whether Windows refused to list the process's
 // modules (ERROR_ACCESS_DENIED): a process that can be opened but not listed blocks reading, where one whose
-// module is not listed yet is still loading.
+// module is not listed yet is still loading; and whether it is a 64-bit process, which this 32-bit program
+// can never list (ERROR_PARTIAL_COPY, asked of IsWow64Process then, and only then).
 struct ModuleLookup {
     RemoteAddress base = 0;
     bool listingRefused = false;
+    bool sixtyFourBit = false;
 };
 ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName);
 // The base alone.
 RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName);
+
+// Whether `process` is known to be a 64-bit process: this program runs under WOW64 and the process does not.
+// Not known (false) where IsWow64Process is missing or fails, or the process refuses the query open. One
+// handle, with the limited query right alone, closed before it returns.
+bool isSixtyFourBitProcess(ProcessId process);
 
 // Whether the own process runs elevated (its token's TokenElevation). False when Windows cannot say, as
 // Windows XP, which has no elevation, cannot.

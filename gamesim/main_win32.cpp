@@ -24,6 +24,9 @@ constexpr COLORREF background = RGB(0, 90, 40), captionColour = RGB(220, 230, 22
 struct Options {
     std::string scenarioPath, controlPath, readyPath;
     int x = 200, y = 100, width = 1280, height = 720;
+    // A client without a window, as one of the last match still exiting, or a launcher's helper of the
+    // game's name: its memory is laid out all the same.
+    bool noWindow = false;
 };
 
 Scenario scenario;
@@ -76,6 +79,10 @@ Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
+        if (name == "--no-window") {
+            o.noWindow = true;
+            continue;
+        }
         if (i + 1 >= argc) fail("missing value after " + std::string(name));
         const char* value = argv[++i];
         if (name == "--scenario")
@@ -88,7 +95,8 @@ Options parseOptions(int argc, char** argv) {
             if (!parseWindow(value, o)) fail("--window wants X,Y,WIDTH,HEIGHT, not " + std::string(value));
         } else
             fail("unknown option " + std::string(name) +
-                 " (known: --scenario PATH --control PATH --ready PATH --window X,Y,WIDTH,HEIGHT)");
+                 " (known: --scenario PATH --control PATH --ready PATH --window X,Y,WIDTH,HEIGHT "
+                 "--no-window)");
     }
     return o;
 }
@@ -177,9 +185,14 @@ HWND createGameWindow() {
     windowClass.hbrBackground = CreateSolidBrush(background);
     windowClass.lpszClassName = "RiotWindowClass";
     if (!RegisterClassA(&windowClass)) fail("RegisterClassA failed");
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "League of Legends (TM) Client",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, options.x, options.y, options.width,
-                                  options.height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    // Without a window of its own, a message-only one keeps the timers going: no search for top-level
+    // windows finds it.
+    HWND window = options.noWindow
+                      ? CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, windowClass.hInstance, nullptr)
+                      : CreateWindowExA(0, windowClass.lpszClassName, "League of Legends (TM) Client",
+                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, options.x, options.y, options.width,
+                                        options.height, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) fail("CreateWindowExA failed");
     UpdateWindow(window);
     return window;
@@ -190,11 +203,12 @@ HWND createGameWindow() {
 void writeReadyFile(HWND window) {
     const gamesim::GameRoots& r = gamesim::gameRoots();
     char text[256];
-    const int length = std::snprintf(text, sizeof text,
-                                     "pid=%lu\nbase=0x%08X\nplayerRoot=0x%08X\nclockAddress=0x%08X\n"
-                                     "markerRoot=0x%08X\nwindow=0x%08X\nclicks=%u\n",
-                                     GetCurrentProcessId(), r.moduleBase, r.playerRoot, r.clock, r.markerRoot,
-                                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)), leftClicks);
+    const int length = std::snprintf(
+        text, sizeof text,
+        "pid=%lu\nbase=0x%08X\nplayerRoot=0x%08X\nclockAddress=0x%08X\n"
+        "markerRoot=0x%08X\nwindow=0x%08X\nclicks=%u\n",
+        GetCurrentProcessId(), r.moduleBase, r.playerRoot, r.clock, r.markerRoot,
+        options.noWindow ? 0u : static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)), leftClicks);
     const std::string temporary = options.readyPath + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

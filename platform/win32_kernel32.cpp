@@ -140,6 +140,12 @@ HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
     return bound(reinterpret_cast<LPCWSTR>(moduleName));
 }
 
+BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
+    static const auto bound = BIND_IF_PRESENT(kernel32, IsWow64Process);
+    static_assert(sizeof(BOOL) == sizeof(::BOOL));
+    return bound != nullptr ? bound(process, reinterpret_cast<::PBOOL>(wow64)) : FALSE;
+}
+
 // Called directly, an import of the executable: binding it at its first call would load a library, which
 // may set the very error it is asked for.
 DWORD GetLastError() {

@@ -87,12 +87,16 @@ struct MODULEENTRY32 {
 // Process access rights.
 inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
 inline constexpr DWORD PROCESS_VM_READ = 0x0010;
+// Enough to ask a process's bitness, and granted where reading is not (Windows Vista and later).
+inline constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
 
 // GetLastError's answers the program tells apart.
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 // A module snapshot taken while its process loads or unloads modules: Windows asks for another.
 inline constexpr DWORD ERROR_BAD_LENGTH = 24;
+// A 32-bit program's module snapshot of a 64-bit process, or of a process still starting.
+inline constexpr DWORD ERROR_PARTIAL_COPY = 299;
 
 // Library loading: LoadLibraryExW's flags, and SetDefaultDllDirectories' too.
 inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
@@ -323,6 +327,9 @@ void Sleep(DWORD milliseconds);
 [[noreturn]] void ExitProcess(UINT exitCode);
 DWORD GetLastError();
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName);
+// Whether a process runs under WOW64 (a 32-bit process on a 64-bit Windows). Bound when present (Windows XP
+// SP2 and later): a system without it answers FALSE, as for a failure.
+BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 // Fills at most `capacity` units; with capacity 0 only counts them. 0 on failure, including a full buffer.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity);
 

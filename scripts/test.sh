@@ -66,7 +66,8 @@ if build_preset win32; then
     source tests/wine/dpi_checks.sh
     source tests/wine/window_menu_checks.sh
     source tests/wine/follow_player_checks.sh
-    trap 'stop_started; end_other_program; wine_env_stop' EXIT
+    source tests/wine/window_owner_checks.sh
+    trap 'stop_started; end_other_program; end_first_game; wine_env_stop' EXIT
     mkdir -p "$WORK"
     if wine_env_start; then
         wine_checks_without_game
@@ -75,6 +76,7 @@ if build_preset win32; then
         wine_checks_attach_outcomes
         wine_checks_window_menu
         wine_checks_follow_player
+        wine_checks_window_owner
         wine_checks_library_search
         wine_checks_locale
         wine_checks_device_loss

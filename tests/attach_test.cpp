@@ -163,18 +163,22 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
                                    u"如是安全软件拦截，请在其中允许本程序后再点“初始化”。";
     const std::u16string runAsAdministrator =
         u"游戏以更高的权限运行，本程序读取不到它的数据。请用“以管理员身份运行”启动本程序。";
-    const std::u16string protectedGame = u"游戏受到保护，或安全软件阻止了读取，本程序读取不到它的数据。"
-                                         u"本程序已经以管理员身份运行，以管理员身份运行也解决不了这个问题。";
+    const std::u16string protectedGame =
+        u"游戏受到保护、由另一个账户启动，或安全软件阻止了读取，本程序读取不到它的"
+        u"数据。本程序已经以管理员身份运行，以管理员身份运行也解决不了这个问题。";
+    const std::u16string sixtyFourBit =
+        u"游戏客户端是 64 位的，本程序只能读取 32 位游戏客户端的数据，再点“初始化”也没有用。";
     using Change = std::function<void(fake::Os&)>;
     const Change nothing = [](fake::Os&) {};
     const auto game = [](fake::Os& world) -> fake::Process& { return world.process(gamePid); };
     const struct Row {
         const char* what;
-        Change cause;           // made after the game is installed, before the first press
-        std::u16string box;     // empty: none, and the first press attaches
-        size_t moduleSnapshots; // taken by the first press
-        bool elevationAsked;    // whether the first press asked the own token
-        Change cure;            // undoes the cause before the second press
+        Change cause;            // made after the game is installed, before the first press
+        std::u16string box;      // empty: none, and the first press attaches
+        size_t moduleSnapshots;  // taken by the first press
+        bool elevationAsked;     // whether the first press asked the own token
+        Change cure;             // undoes the cause before the second press
+        size_t bitnessOpens = 0; // opens of the first press that ask the limited query right, alone
     } rows[] = {
         {"a transient ERROR_BAD_LENGTH: taken again, and attached",
          [&](fake::Os& w) { game(w).moduleSnapshotsBusy = MODULE_SNAPSHOT_TRIES - 1; }, u"",
@@ -184,9 +188,10 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
         {"process id 0: the id lookup's snapshot fails",
          [](fake::Os& w) { w.failures["CreateToolhelp32Snapshot"] = {2}; }, notReady, 0, false, nothing},
         {"no window", [](fake::Os& w) { w.removeTopLevelWindow(w.topLevelWindows.front().handle); }, notReady,
-         1, false,
+         0, false,
          [](fake::Os& w) {
-             w.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {200, 100, 1480, 820});
+             w.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {200, 100, 1480, 820},
+                                 gamePid);
          }},
         {"no module", [&](fake::Os& w) { game(w).modules.pop_back(); }, notReady, 1, false,
          [&](fake::Os& w) {
@@ -241,6 +246,55 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
              w.ownProcessElevated = true;
          },
          protectedGame, 1, true, [&](fake::Os& w) { game(w).deniedRights = 0; }},
+        {"open refused, elevated: another account started the game",
+         [&](fake::Os& w) {
+             game(w).deniedRights = fake::OTHER_ACCOUNT_DENIES;
+             w.ownProcessElevated = true;
+         },
+         protectedGame, 1, true, [&](fake::Os& w) { game(w).deniedRights = 0; }},
+        {"two game processes, the window's owner listed second: a last match's client, readable too",
+         [](fake::Os& w) {
+             w.addProcess(999, "League of Legends.exe", 0).modules = {{"League of Legends.exe", 0x01000000}};
+             w.mapBytes(999, 0x01000000, {'M', 'Z'});
+         },
+         u"", 1, false, nothing},
+        {"a window whose owner has another image name",
+         [](fake::Os& w) {
+             w.addProcess(555, "Launcher.exe");
+             w.topLevelWindows.front().processId = 555;
+         },
+         notReady, 0, false, [](fake::Os& w) { w.topLevelWindows.front().processId = gamePid; }},
+        {"a 64-bit game: the query asked once, and no snapshot taken again",
+         [&](fake::Os& w) { game(w).sixtyFourBit = true; }, sixtyFourBit, 1, false,
+         [&](fake::Os& w) { game(w).sixtyFourBit = false; }, 1},
+        {"a 32-bit game still starting: ERROR_PARTIAL_COPY, then a good snapshot",
+         [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 1; }, u"", 2, false, nothing, 1},
+        {"ERROR_PARTIAL_COPY for ever on a 32-bit game",
+         [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 1000; }, notReady, MODULE_SNAPSHOT_TRIES, false,
+         [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 0; }, 1},
+        {"IsWow64Process missing: the game is not known to be 64-bit",
+         [&](fake::Os& w) {
+             game(w).sixtyFourBit = true;
+             w.absentFunctions.insert("IsWow64Process");
+         },
+         notReady, MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).sixtyFourBit = false; }},
+        {"the query open refused: the game is not known to be 64-bit",
+         [&](fake::Os& w) {
+             game(w).sixtyFourBit = true;
+             game(w).deniedRights = win::PROCESS_QUERY_LIMITED_INFORMATION;
+         },
+         notReady, MODULE_SNAPSHOT_TRIES, false,
+         [&](fake::Os& w) {
+             game(w).sixtyFourBit = false;
+             game(w).deniedRights = 0;
+         },
+         1},
+        {"on a 32-bit Windows: ERROR_PARTIAL_COPY, and no query open",
+         [&](fake::Os& w) {
+             w.sixtyFourBitWindows = false;
+             game(w).moduleSnapshotsStarting = 1000;
+         },
+         notReady, MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 0; }},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -256,9 +310,19 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
         EXPECT_EQ(os().countCalls("OpenProcessToken"), row.elevationAsked ? 1u : 0u) << row.what;
         EXPECT_TRUE(os().openHandles.empty()) << row.what;
         EXPECT_TRUE(os().handleFaults.empty()) << row.what;
+        // Every open asks one right alone: reading, or, only after ERROR_PARTIAL_COPY, the bitness.
+        size_t bitnessOpens = 0;
+        for (const fake::ProcessOpen& open : os().processOpens) {
+            EXPECT_TRUE(open.access == fake::PROCESS_VM_READ ||
+                        open.access == win::PROCESS_QUERY_LIMITED_INFORMATION)
+                << row.what << ": 0x" << std::hex << open.access;
+            bitnessOpens += open.access == win::PROCESS_QUERY_LIMITED_INFORMATION;
+        }
+        EXPECT_EQ(bitnessOpens, row.bitnessOpens) << row.what;
         if (attaches) {
             EXPECT_TRUE(os().messageBoxes.empty()) << row.what;
             EXPECT_TRUE(attachedToGame) << row.what;
+            EXPECT_EQ(gameAttachment.gameProcessId, gamePid) << row.what;
             EXPECT_EQ(gameAttachment.gameModuleBase, gameBase) << row.what;
             EXPECT_NE(os().windowWithTitle(u"VORUZA"), nullptr) << row.what;
             EXPECT_EQ(os().threads.size(), 1u) << row.what;
@@ -413,28 +477,38 @@ TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
     EXPECT_GE(os().countCalls("GetMessageW"), 1u);
 }
 
-// The game exits after the check of step 1 and before the lookup of step 2: the attach finds zeros, and
-// stops with the box rather than starting an overlay that the first refresh would end.
+// The game exits after the check of step 1: before its window is looked up, or between that and the snapshot
+// that confirms the window's owner. The attach finds no process, and stops with the box rather than starting
+// an overlay that the first refresh would end.
 TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupGetsTheBoxAndNoOverlay) {
-    installGame(GameScenario{});
-    check(maxHealth);
-    os().beforeSnapshot = {[](fake::Os&) {},
-                           [](fake::Os& world) {
-                               world.processes.clear();
-                               world.topLevelWindows.clear();
-                           }};
-    attachToGame();
-    EXPECT_EQ(gameAttachment.gameProcessId, 0u);
-    EXPECT_EQ(gameAttachment.gameWindow, nullptr);
-    EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
-    EXPECT_TRUE(os().openHandles.empty());
-    EXPECT_TRUE(os().threads.empty());
-    EXPECT_EQ(os().windowWithTitle(u"VORUZA"), nullptr);
-    EXPECT_FALSE(attachedToGame);
-    EXPECT_EQ(os().memoryReads, 0u);
-    ASSERT_EQ(os().messageBoxes.size(), 1u);
-    EXPECT_EQ(os().messageBoxes[0].text,
-              u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。");
+    const auto gameEnds = [](fake::Os& world) {
+        world.endProcess(gamePid);
+        world.removeTopLevelWindow(world.topLevelWindows.front().handle);
+    };
+    for (bool beforeTheWindow : {true, false}) {
+        SCOPED_TRACE(beforeTheWindow ? "before the window lookup" : "before the owner's snapshot");
+        SetUp();
+        installGame(GameScenario{});
+        const win::HWND gameWindow = os().topLevelWindows.front().handle;
+        check(maxHealth);
+        if (beforeTheWindow)
+            os().worldChanges = {{"FindWindowExA", 1, gameEnds}};
+        else
+            os().beforeSnapshot = {[](fake::Os&) {}, gameEnds};
+        attachToGame();
+        EXPECT_EQ(gameAttachment.gameProcessId, 0u);
+        // Stored as found.
+        EXPECT_EQ(gameAttachment.gameWindow, beforeTheWindow ? nullptr : gameWindow);
+        EXPECT_EQ(gameAttachment.gameModuleBase, 0u);
+        EXPECT_TRUE(os().openHandles.empty());
+        EXPECT_TRUE(os().threads.empty());
+        EXPECT_EQ(os().windowWithTitle(u"VORUZA"), nullptr);
+        EXPECT_FALSE(attachedToGame);
+        EXPECT_EQ(os().memoryReads, 0u);
+        ASSERT_EQ(os().messageBoxes.size(), 1u);
+        EXPECT_EQ(os().messageBoxes[0].text,
+                  u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。");
+    }
 }
 
 // Which window is active after each step of an attach from the main window's loop: the press, the overlay's

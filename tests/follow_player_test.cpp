@@ -4,6 +4,7 @@
 // whether the last turn drew the lines, and what the render thread asked of the overlay's thread; then the
 // turns that cannot present (a hidden or closed overlay, a Present that fails) are paced and present nothing.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ enum class Step {
     MainWindow,   // brings this program's main window forward
     OtherProgram, // brings another program's window forward
     NoWindow,     // no window in front, as for a moment during a switch
-    MinimiseGame, // the game minimised; no window takes the activation
+    MinimiseGame, // the game minimised; Windows activates the next window that can take it
     GameTopMost,  // the game makes itself top-most, without coming forward (some do in borderless mode)
     GamePopup,    // another window of the game's process, top-most, comes forward (a dialog of the game's)
     Stay,         // nothing changes: the player stays where they are
@@ -224,8 +225,8 @@ TEST_F(FollowPlayerTest, TheOverlayShowsOnlyWhileTheGameOrThisProgramIsInFrontAn
         {"the game minimised",
          {Game, MinimiseGame},
          false,
-         "overlay^ game main other",
-         "none",
+         "overlay^ main game other",
+         "main",
          false,
          "top hide"},
         {"the game minimised, our main window in front",
@@ -329,6 +330,56 @@ TEST_F(FollowPlayerTest, TheOverlayShowsOnlyWhileTheGameOrThisProgramIsInFrontAn
         EXPECT_EQ(os().screenTexts().size(), row.visible ? 4u : 0u) << "lines on the screen";
         EXPECT_EQ(changesAsked(), row.changes);
         EXPECT_FALSE(overlayActivatedSinceAttach());
+        EXPECT_TRUE(os().crossThreadWaits.empty()) << "the render thread waited for the UI thread";
+    }
+}
+
+// Minimising the game, the active window, activates the next window in the z-order that can take it: the
+// overlay hides whoever that is, this program's main window, another program's, or the overlay itself when
+// nothing else can. Each row starts from the attach, with a turn after each step and after the minimise.
+TEST_F(FollowPlayerTest, TheGameMinimisedHidesTheOverlayWhicheverWindowWindowsActivatesNext) {
+    using Script = std::function<void()>;
+    const Script toGame = [this] { take(Step::Game); }, toOther = [this] { take(Step::OtherProgram); };
+    const Script disableMain = [this] { os().window(mainWindow)->enabled = false; };
+    const Script minimiseOther = [this] { os().minimise(other); };
+    const struct Row {
+        const char* what;
+        std::vector<Script> before; // each followed by a turn
+        const char* activatedNext;
+        const char* changes;
+    } rows[] = {
+        {"the main window lies next below the game", {toGame}, "main", "top hide"},
+        {"another program lies next below the game", {toOther, toGame}, "other", "hide show top hide"},
+        {"the main window next below is disabled, as under a modal box",
+         {toGame, disableMain},
+         "other",
+         "top hide"},
+        {"nothing below can take it: the overlay itself is activated, at the top",
+         {toOther, minimiseOther, disableMain, toGame},
+         "overlay",
+         "hide show top hide"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetProgramState();
+        attach();
+        ASSERT_FALSE(turn());
+        for (const Script& script : row.before) {
+            script();
+            ASSERT_FALSE(turn());
+        }
+        ASSERT_EQ(os().activeWindow, game);
+        const size_t activations = os().activations.size();
+        take(Step::MinimiseGame);
+        ASSERT_GT(os().activations.size(), activations) << "nothing activated";
+        EXPECT_EQ(nameOf(os().activations[activations].window), row.activatedNext);
+        const size_t presents = os().device.presents, waits = os().waits.size();
+        ASSERT_FALSE(turn());
+        EXPECT_FALSE(os().isVisible(overlayWindow));
+        EXPECT_EQ(os().device.presents, presents) << "nothing presented with the game minimised";
+        EXPECT_EQ(renderWaits(waits), 1u);
+        EXPECT_TRUE(os().screenTexts().empty());
+        EXPECT_EQ(changesAsked(), row.changes);
         EXPECT_TRUE(os().crossThreadWaits.empty()) << "the render thread waited for the UI thread";
     }
 }

@@ -242,6 +242,41 @@ TEST_F(ProcessLookupTest, TopLevelWindowByClassAndTitle) {
               "FindWindowExA(null, null, \"RiotWindowClass\", \"League of Legends (TM) Client\")");
 }
 
+// The window's owner is the game only when a process snapshot lists that id under the game's name; of
+// several processes of the name, the window's. Nothing to ask without a window.
+TEST_F(ProcessLookupTest, WindowOwnerCountsOnlyWhenListedWithTheName) {
+    const struct Row {
+        const char* what;
+        const char* ownerName; // the window owner's image name; null: no window at all
+        bool windowGone;       // the window went before its owner was asked
+        bool snapshotFails;
+        ProcessId found;
+        size_t snapshots;
+    } rows[] = {
+        {"listed second, after another of the name", "League of Legends.exe", false, false, 21, 1},
+        {"its name in other capitals", "LEAGUE of legends.EXE", false, false, 21, 1},
+        {"an owner of another name", "Launcher.exe", false, false, 0, 1},
+        {"the snapshot fails", "League of Legends.exe", false, true, 0, 1},
+        {"the window gone", "League of Legends.exe", true, false, 0, 0},
+        {"no window", nullptr, false, false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetProgramState();
+        os().addProcess(20, "League of Legends.exe");
+        win::HWND window = nullptr;
+        if (row.ownerName != nullptr) {
+            os().addProcess(21, row.ownerName);
+            window = os().addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {}, 21);
+        }
+        if (row.windowGone) os().removeTopLevelWindow(window);
+        if (row.snapshotFails) os().failures["CreateToolhelp32Snapshot"] = {1};
+        EXPECT_EQ(findWindowOwner(window, "League of Legends.exe"), row.found);
+        EXPECT_EQ(os().countCalls("CreateToolhelp32Snapshot(0x2, 0x0)"), row.snapshots);
+        EXPECT_TRUE(os().openHandles.empty());
+    }
+}
+
 // When the termination works, it is TerminateProcess on the handle OpenProcess gave, and nothing else.
 TEST_F(ProcessLookupTest, EndOwnProcessTerminatesThroughItsOwnHandleWithExitCodeZero) {
     EXPECT_EQ(exitCodeOf(endOwnProcess), std::optional<win::UINT>(0)) << "returned although it ended";

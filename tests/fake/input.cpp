@@ -4,7 +4,11 @@
 //   child is never the active window; the window that becomes active rises to the top of its band of the
 //   z-order; the active window is the foreground window (WM_ACTIVATE, WM_ACTIVATEAPP, SetForegroundWindow,
 //   GetForegroundWindow).
-// - What each show command does to the activation (ShowWindow).
+// - What each show command does to the activation (ShowWindow). Minimising the active window activates the
+//   next top-level window in the z-order (ShowWindow, SW_MINIMIZE) that can take the activation: shown, not
+//   minimised, enabled, and without WS_EX_NOACTIVATE ("does not bring this window to the foreground when the
+//   user minimizes or closes the foreground window", Extended Window Styles); below it first, then from the
+//   top; none when no window can.
 // - Keyboard input goes to the active window's thread and is dropped for another process's window; Alt
 //   without Ctrl, and F10, make system keys; the key state follows the messages the thread takes, not the
 //   keyboard (WM_SYSKEYDOWN, GetKeyState); characters follow the US layout.
@@ -147,9 +151,32 @@ void activate(win::HWND window, const char* call) {
                    reinterpret_cast<win::LPARAM>(previous));
 }
 
+namespace {
+
+bool canTakeActivation(win::HWND window) {
+    constexpr win::DWORD WS_EX_NOACTIVATE = 0x08000000;
+    for (const TopLevelWindow& other : os().topLevelWindows)
+        if (other.handle == window) return !other.minimised;
+    const CreatedWindow* w = os().window(window);
+    return w != nullptr && os().isVisible(window) && w->enabled && w->shown != Shown::Minimised &&
+           !(w->exStyle & WS_EX_NOACTIVATE) && !(w->style & win::WS_CHILD);
+}
+
+} // namespace
+
+win::HWND nextToActivate(win::HWND leaving) {
+    const std::vector<win::HWND>& z = os().zOrder;
+    const auto at = std::find(z.begin(), z.end(), leaving);
+    for (auto it = at == z.end() ? z.end() : at + 1; it != z.end(); ++it)
+        if (canTakeActivation(*it)) return *it;
+    for (auto it = z.begin(); it != at && it != z.end(); ++it)
+        if (canTakeActivation(*it)) return *it;
+    return nullptr;
+}
+
 // What a show command does to the activation: SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE, SW_SHOWNA and
-// SW_FORCEMINIMIZE leave it alone; SW_HIDE and SW_MINIMIZE hand it on from the window to another; every other
-// command activates the window.
+// SW_FORCEMINIMIZE leave it alone; SW_HIDE hands it on from the window to none, SW_MINIMIZE to the next
+// window that can take it; every other command activates the window.
 void activateForShow(win::HWND window, int command) {
     switch (command) {
     case 4:
@@ -158,8 +185,10 @@ void activateForShow(win::HWND window, int command) {
     case 11:
         return;
     case 0:
-    case 6:
         if (os().activeWindow == window) activate(nullptr, "ShowWindow");
+        return;
+    case 6:
+        if (os().activeWindow == window) activate(nextToActivate(window), "ShowWindow");
         return;
     default:
         activate(window, "ShowWindow");

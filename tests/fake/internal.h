@@ -90,6 +90,8 @@ constexpr win::LPARAM ALT_CONTEXT = win::LPARAM{1} << 29;
 constexpr win::LPARAM WAS_DOWN = win::LPARAM{1} << 30;
 void activate(win::HWND window, const char* call);
 void activateForShow(win::HWND window, int command);
+// The window Windows activates when `leaving`, the active one, is minimised: null when none can take it.
+win::HWND nextToActivate(win::HWND leaving);
 win::HWND topLevelOf(win::HWND window);
 bool isKeyMessage(win::UINT message);
 bool isKeyDown(const win::MSG& m);

@@ -3,7 +3,13 @@
 // - A process snapshot always lists the caller; a module snapshot of another process needs query and read
 //   rights, and may fail with ERROR_BAD_LENGTH while that process loads or unloads modules, until it is
 //   taken again after they have loaded (CreateToolhelp32Snapshot, Microsoft Learn). One of a process that
-//   does not exist fails with ERROR_INVALID_PARAMETER.
+//   does not exist fails with ERROR_INVALID_PARAMETER. A 32-bit caller's module snapshot of a 64-bit process
+//   fails with ERROR_PARTIAL_COPY (CreateToolhelp32Snapshot); so does one of a process still starting,
+//   before its loader's list exists.
+// - IsWow64Process needs PROCESS_QUERY_INFORMATION or PROCESS_QUERY_LIMITED_INFORMATION on the handle, and
+//   is TRUE only for a 32-bit process on a 64-bit Windows (IsWow64Process). A process started by another
+//   account grants others only query-limited and synchronize rights, elevated or not, unless they enable
+//   the debug privilege (Process Security and Access Rights).
 // - Process32First, Module32First and their Next functions refuse an entry whose dwSize is wrong; a name that
 //   fills its field has no terminating zero (PROCESSENTRY32, MODULEENTRY32).
 // - OpenProcess fails with ERROR_INVALID_PARAMETER for no such process and ERROR_ACCESS_DENIED for a
@@ -57,9 +63,10 @@ uint8_t* locate(Process& p, uint32_t address, uint32_t size) {
 
 } // namespace
 
-Process& ProcessArea::addProcess(win::DWORD id, std::string imageName) {
-    processes.push_back(Process{id, std::move(imageName), {}, ProcessMemory(pool)});
-    return processes.back();
+Process& ProcessArea::addProcess(win::DWORD id, std::string imageName, std::optional<size_t> listedAt) {
+    const size_t at = std::min(listedAt.value_or(processes.size()), processes.size());
+    return *processes.insert(processes.begin() + static_cast<std::ptrdiff_t>(at),
+                             Process{id, std::move(imageName), {}, ProcessMemory(pool)});
 }
 
 Process& ProcessArea::process(win::DWORD id) {
@@ -146,6 +153,13 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         if (p != nullptr && p->moduleSnapshotsBusy > 0) {
             --p->moduleSnapshotsBusy;
             fake::setLastError(ERROR_BAD_LENGTH);
+            return INVALID_HANDLE_VALUE;
+        }
+        // A 32-bit caller cannot list a 64-bit process's modules; nor those of one still starting.
+        const bool starting = p != nullptr && p->moduleSnapshotsStarting > 0;
+        if (starting) --p->moduleSnapshotsStarting;
+        if (starting || (p != nullptr && p->sixtyFourBit && os().sixtyFourBitWindows)) {
+            fake::setLastError(ERROR_PARTIAL_COPY);
             return INVALID_HANDLE_VALUE;
         }
         // Both lvalues, so the process's list is walked in place rather than copied.
@@ -238,7 +252,8 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
     // What a driver takes off is missing from the handle; the open still succeeds.
     const DWORD granted = process != nullptr ? desiredAccess & ~process->strippedRights : desiredAccess;
     HANDLE handle = os().newHandle();
-    os().processHandles[handle] = fake::OpenedProcess{processId, granted};
+    os().processHandles[handle] =
+        fake::OpenedProcess{processId, granted, process != nullptr && process->sixtyFourBit};
     os().openHandles.insert(handle);
     os().processOpens.back().handle = handle;
     return handle;
@@ -253,7 +268,7 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
     // bytesRead counts them.
     uintptr_t copied = 0;
     auto it = os().processHandles.find(process);
-    DWORD error = it == os().processHandles.end() ? ERROR_INVALID_HANDLE : fake::ERROR_PARTIAL_COPY;
+    DWORD error = it == os().processHandles.end() ? ERROR_INVALID_HANDLE : ERROR_PARTIAL_COPY;
     // Reading needs PROCESS_VM_READ on the handle.
     if (it != os().processHandles.end() && !(it->second.access & fake::PROCESS_VM_READ)) {
         it = os().processHandles.end();
@@ -380,6 +395,27 @@ void Sleep(DWORD milliseconds) {
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
     fake::record("GetModuleHandleW", moduleName);
     return moduleName == nullptr ? fake::fakeObject<void>(fake::OWN_MODULE) : nullptr;
+}
+
+BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
+    if (fake::absent("IsWow64Process")) return FALSE;
+    fake::record("IsWow64Process", process);
+    // The own pseudo handle, or a handle with a query right.
+    const auto opened = os().processHandles.find(process);
+    const bool own = process == INVALID_HANDLE_VALUE;
+    constexpr DWORD queryRights = fake::PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
+    if (!own && opened == os().processHandles.end()) {
+        fake::setLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!own && !(opened->second.access & queryRights)) {
+        fake::setLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // Only a 32-bit process on a 64-bit Windows runs under WOW64; the own one is 32-bit.
+    const bool sixtyFourBit = !own && opened->second.sixtyFourBit;
+    *wow64 = os().sixtyFourBitWindows && !sixtyFourBit ? TRUE : FALSE;
+    return TRUE;
 }
 
 DWORD GetLastError() {

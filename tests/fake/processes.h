@@ -39,7 +39,10 @@ inline constexpr const char* OWN_IMAGE_NAME = "talent-overlay.exe";
 inline constexpr win::DWORD ERROR_NO_MORE_FILES = 18;
 inline constexpr win::DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr win::DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr win::DWORD ERROR_PARTIAL_COPY = 299;
+inline constexpr win::DWORD SYNCHRONIZE = 0x00100000;
+// What a process started by another account (another user, a service) grants a program that does not hold
+// the debug privilege, elevated or not: its default DACL lets others query it and wait for it, nothing more.
+inline constexpr win::DWORD OTHER_ACCOUNT_DENIES = ~(win::PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE);
 
 struct Module {
     std::string name;
@@ -65,6 +68,12 @@ struct Process {
     // How many of the next module snapshots of this process fail with ERROR_BAD_LENGTH, as while it loads
     // or unloads modules; the ones after them work.
     size_t moduleSnapshotsBusy = 0;
+    // How many of the next module snapshots fail with ERROR_PARTIAL_COPY, as while the process is still
+    // starting and its loader's list is not there to read yet.
+    size_t moduleSnapshotsStarting = 0;
+    // A 64-bit process, on a 64-bit Windows: a module snapshot by this 32-bit program always fails with
+    // ERROR_PARTIAL_COPY, and IsWow64Process says it does not run under WOW64.
+    bool sixtyFourBit = false;
 };
 inline constexpr win::DWORD EVERY_RIGHT = 0xFFFFFFFF;
 
@@ -91,6 +100,7 @@ template <typename T> using HandleMap = std::pmr::map<win::HANDLE, T>;
 struct OpenedProcess {
     win::DWORD id;
     win::DWORD access;
+    bool sixtyFourBit = false; // kept, as a handle keeps the process object after it exits
 };
 
 // One OpenProcess call: the process and the rights asked for, and the handle it gave (null when refused).
@@ -113,6 +123,9 @@ struct ProcessArea {
     win::DWORD ownProcessId = 4242;
     // The own process's token: whether it runs elevated (TokenElevation).
     bool ownProcessElevated = false;
+    // A 64-bit Windows, where this 32-bit program runs under WOW64; false: a 32-bit Windows, where no
+    // process is 64-bit.
+    bool sixtyFourBitWindows = true;
     bool terminationRefused = false;
     bool snapshotsFail = false;
     // Run one at a time, each just before a snapshot is taken: the world as that snapshot sees it.
@@ -141,7 +154,8 @@ struct ProcessArea {
     void endProcess(win::DWORD id);
 
     // Scripting helpers.
-    Process& addProcess(win::DWORD id, std::string imageName);
+    // Listed by snapshots in the order added, or at `listedAt` (0: first) when given.
+    Process& addProcess(win::DWORD id, std::string imageName, std::optional<size_t> listedAt = std::nullopt);
     Process& process(win::DWORD id);
     void mapMemory(win::DWORD id, uint32_t address, uint32_t size);
     // A region holding exactly these bytes, readable up to its end and no further.

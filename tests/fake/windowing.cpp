@@ -237,7 +237,7 @@ void WindowArea::bringForward(win::HWND handle) {
 
 void WindowArea::minimise(win::HWND handle) {
     if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) w->minimised = true;
-    if (os().activeWindow == handle) activate(nullptr, "minimise");
+    if (os().activeWindow == handle) activate(nextToActivate(handle), "minimise");
 }
 
 void WindowArea::makeTopMost(win::HWND handle) {

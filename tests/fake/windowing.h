@@ -149,8 +149,8 @@ struct WindowArea {
     // - brings it forward (a click on it, Alt+Tab, its SetForegroundWindow): restored if it was minimised,
     //   the active window, and on top of its band; null leaves no window in front, as for a moment during a
     //   switch;
-    // - minimises another process's window: the activation leaves it (to none; a script says who comes
-    //   next), and it keeps its place in the z-order;
+    // - minimises another process's window: the activation passes to the next window that can take it, as
+    //   for SW_MINIMIZE, and the minimised one keeps its place in the z-order;
     // - makes another process's window top-most (its SetWindowPos with HWND_TOPMOST): on top of the
     //   top-most band, the activation unchanged.
     void bringForward(win::HWND handle);
