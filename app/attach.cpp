@@ -42,7 +42,7 @@ GameLookup locateGame() {
     // launcher's helper): the game is the one whose window it is.
     a.gameWindow = findTopLevelWindow(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
     a.gameProcessId = findWindowOwner(a.gameWindow, GAME_PROCESS_NAME);
-    const ModuleLookup module = lookUpModule(a.gameProcessId, GAME_MODULE_NAME);
+    const ModuleLookup module = lookUpModule(a.gameProcessId, GAME_MODULE_NAME, BitnessQuery::OnPartialCopy);
     a.gameModuleBase = module.base;
     a.playerRoot = offsetAddress(a.gameModuleBase, parseHexOffset(PLAYER_ROOT_OFFSET));
     a.clockAddress = offsetAddress(a.gameModuleBase, parseHexOffset(CLOCK_OFFSET));

@@ -84,7 +84,7 @@ ProcessId findWindowOwner(win::HWND window, std::string_view imageName) {
     return found;
 }
 
-ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName) {
+ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName, BitnessQuery bitness) {
     ModuleLookup found;
     if (process == 0) return found;
     // Windows fails a module snapshot with ERROR_BAD_LENGTH while the process loads or unloads modules (a
@@ -92,7 +92,7 @@ ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName) {
     // ERROR_PARTIAL_COPY is a 64-bit process, which no retry helps, or a 32-bit one still starting, which
     // one may. Any other failure is an answer: no module.
     win::HANDLE snapshot = win::INVALID_HANDLE_VALUE;
-    bool bitnessAsked = false;
+    bool bitnessAsked = bitness == BitnessQuery::Skip;
     for (int tries = 0; tries < MODULE_SNAPSHOT_TRIES; ++tries) {
         snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPMODULE, process);
         if (snapshot != win::INVALID_HANDLE_VALUE) break;

@@ -32,13 +32,17 @@ inline constexpr int MODULE_SNAPSHOT_TRIES = 4;
 // One module lookup: the base, 0 when none was found, and whether Windows refused to list the process's
 // modules (ERROR_ACCESS_DENIED): a process that can be opened but not listed blocks reading, where one whose
 // module is not listed yet is still loading; and whether it is a 64-bit process, which this 32-bit program
-// can never list (ERROR_PARTIAL_COPY, asked of IsWow64Process then, and only then).
+// can never list (ERROR_PARTIAL_COPY, asked of IsWow64Process then, and only when `bitness` says so).
 struct ModuleLookup {
     RemoteAddress base = 0;
     bool listingRefused = false;
     bool sixtyFourBit = false;
 };
-ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName);
+// Whether a lookup that meets ERROR_PARTIAL_COPY asks the process's bitness: the attach does, once; a
+// refresh, once a frame, does not, so that it opens the game for reading alone.
+enum class BitnessQuery { Skip, OnPartialCopy };
+ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName,
+                          BitnessQuery bitness = BitnessQuery::Skip);
 // The base alone.
 RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName);
 

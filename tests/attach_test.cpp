@@ -375,6 +375,10 @@ TEST_F(AttachTest, EveryOpenOfTheAttachAndARefreshAsksToReadOnly) {
     ASSERT_EQ(exitCodeOf(refresh), std::nullopt);
     // The attach's check and its first read share one open; every read of the refresh has its own.
     EXPECT_EQ(os().processOpens.size(), os().memoryReads);
+    // A refresh whose module snapshots fail with ERROR_PARTIAL_COPY does not ask the game's bitness.
+    os().process(gamePid).moduleSnapshotsStarting = 1000;
+    ASSERT_EQ(exitCodeOf(refresh), std::nullopt);
+    EXPECT_EQ(os().countCalls("IsWow64Process"), 0u);
     for (const fake::ProcessOpen& open : os().processOpens) {
         EXPECT_EQ(open.id, gamePid);
         EXPECT_EQ(open.access, fake::PROCESS_VM_READ);
