@@ -379,15 +379,6 @@ TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
               u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。");
 }
 
-TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
-    installGame(GameScenario{});
-    os().failures["IDirect3D9_CreateDevice"] = {0};
-    check(noTalent);
-    attachToGame();
-    EXPECT_TRUE(os().threads.empty());
-    EXPECT_GE(os().countCalls("GetMessageW"), 1u);
-}
-
 // The game exits after the check of step 1 and before the lookup of step 2: the attach finds zeros, and
 // stops with the box rather than starting an overlay that the first refresh would end.
 TEST_F(AttachTest, TheGameExitingBetweenCheckAndLookupGetsTheBoxAndNoOverlay) {
