@@ -12,7 +12,7 @@ DEVICE_LOG=$WORK/d3d9.log
 DEVICE_COMMAND=$WORK/d3d9.command
 D3DERR_DEVICELOST=0x88760868
 D3DERR_DRIVERINTERNALERROR=0x88760827
-FULLSCREEN_ADVICE="游戏正以全屏（独占）模式运行，叠加层无法显示在游戏上面。请在游戏的视频设置里把窗口模式改为“无边框”或“窗口”。"
+FULLSCREEN_ADVICE='游戏正以全屏（独占）模式运行，叠加层无法显示在游戏上面。请在游戏的视频设置里把窗口模式改为“无边框”或“窗口”。'
 NO_DEVICE_TEXT="无法创建 Direct3D 9 设备（错误 0x8876086A），叠加层无法显示。请更新显卡驱动；通过远程桌面运行时无法使用。"
 # Lost turns with the game in front before it is taken to be in exclusive fullscreen, and the render thread's
 # repair requests over them (one every 16 turns).
@@ -269,6 +269,7 @@ wine_checks_unseen_lines() {
 
     step "Wine: the device lost while the game is in front, then another program comes forward"
     wine "$DRIVER" other "$OTHER_TITLE" 600000 >/dev/null 2>&1 &
+    # shellcheck disable=SC2034 # ended by end_other_program of follow_player_checks.sh
     other_pid=$!
     drive wait "$OTHER_TITLE" 40000 >/dev/null
     drive activate "$GAME_TITLE" >/dev/null
