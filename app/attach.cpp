@@ -1,11 +1,14 @@
 // Finds the game, forms the read roots, and hands the chosen talent's refresh to a new overlay.
 #include "app/attach.h"
 
+#include "app/main_window.h"
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/process_lookup.h"
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/overlay_window.h"
+#include "overlay/renderer.h"
+#include "overlay/unseen_lines.h"
 
 AttachState attachState;
 TalentRadios& talentRadios = attachState.talentRadios;
@@ -33,6 +36,16 @@ constexpr TalentBranch talentBranches[] = {
     {&TalentRadios::noTalent, &TalentRadios::lowHealthBonus, &TalentRadios::maxHealthBonus,
      TalentChoice::NoTalent},
 };
+
+// No device, so no render thread: nothing would be drawn or refreshed, and the program would no longer end
+// with the game. Everything goes back to how it was before the press, and the player is told why.
+void noDeviceForTheOverlay(const TalentBranch& branch) {
+    giveUpOverlay();
+    win::EnableWindow(talentRadios.*branch.disabledFirst, win::TRUE);
+    win::EnableWindow(talentRadios.*branch.disabledSecond, win::TRUE);
+    attachedToGame = false;
+    showAdvice(noDeviceText(rendererState.deviceCreation));
+}
 
 } // namespace
 
@@ -98,7 +111,10 @@ void attachToGame() {
         win::EnableWindow(talentRadios.*branch.disabledFirst, win::FALSE);
         win::EnableWindow(talentRadios.*branch.disabledSecond, win::FALSE);
         measureGameWindow();
-        createOverlay(overlayWidth, overlayHeight, refreshRoutineFor(branch.talent), &overlayWindow);
+        unseenLines.adviceOwner = mainWindow;
+        if (createOverlay(overlayWidth, overlayHeight, refreshRoutineFor(branch.talent), &overlayWindow) ==
+            nullptr)
+            return noDeviceForTheOverlay(branch);
         runMessageLoop(); // keeps both windows working until a WM_QUIT
     }
 }

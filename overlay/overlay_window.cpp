@@ -4,6 +4,7 @@
 #include "figures/numbers.h"
 #include "gameaccess/game_client.h"
 #include "overlay/renderer.h"
+#include "overlay/unseen_lines.h"
 #include "platform/wide_text.h"
 
 OverlayWindowState overlayWindowState;
@@ -13,6 +14,9 @@ win::HWND& overlayWindow = overlayWindowState.overlayWindow;
 win::MSG& messageRecord = overlayWindowState.messageRecord;
 
 namespace {
+
+// Set only while giveUpOverlay destroys the window.
+bool givingUpOverlay = false;
 
 // Replaces the creation-time extended style: layered, mouse-transparent, top-most, tool window, control
 // parent.
@@ -85,6 +89,8 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
 
 win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                            win::LPARAM lParam) {
+    // An overlay given up at its creation had no render thread and no loop of its own to end.
+    if (message == win::WM_DESTROY && givingUpOverlay) return 0;
     if (message == win::WM_DESTROY) {
         overlayClosed.store(true, std::memory_order_release); // nothing is presented to it any more
         win::PostQuitMessage(0);
@@ -94,12 +100,27 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
         repairLostDevice();
         return 0;
     }
+    if (message == WM_RENEW_DEVICE) {
+        renewDevice();
+        return 0;
+    }
+    if (message == WM_ADVISE_WINDOW_MODE) {
+        showAdvice(EXCLUSIVE_FULLSCREEN_TEXT);
+        return 0;
+    }
     if (message == win::WM_SYSCOMMAND && ignoredWindowCommand(wParam)) return 0;
     if (message == win::WM_DWMCOMPOSITIONCHANGED) {
         extendGlassAgain(window);
         return 0;
     }
     return win::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void giveUpOverlay() {
+    givingUpOverlay = true;
+    win::DestroyWindow(overlayWindow);
+    givingUpOverlay = false;
+    overlayWindow = nullptr;
 }
 
 void runMessageLoop() {

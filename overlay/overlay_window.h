@@ -35,5 +35,9 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
 win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                            win::LPARAM lParam);
 
+// Destroys an overlay that got no device, and so no render thread: the UI thread's loop goes on without it,
+// and a later attach makes a new one.
+void giveUpOverlay();
+
 // Pumps every message of the calling thread until WM_QUIT, or until GetMessageW fails.
 void runMessageLoop();

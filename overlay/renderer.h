@@ -36,6 +36,8 @@ struct RendererState {
     // Set by the UI thread when the overlay window is destroyed (the player closed it): from then on the
     // render thread presents no more.
     std::atomic<bool> overlayClosed{false};
+    // What creating the device last answered: D3DERR_NOTAVAILABLE without a Direct3D 9 runtime.
+    win::HRESULT deviceCreation = win::D3D_OK;
 };
 extern RendererState rendererState;
 extern win::IDirect3D9*& direct3d;
@@ -91,3 +93,13 @@ win::HRESULT renderFrame(FrameRoutine frameRoutine);
 // On the UI thread, for WM_REPAIR_DEVICE: resets the device when it can be reset, and clears deviceLost
 // once it works again. Otherwise leaves it lost, for the render thread to ask again.
 void repairLostDevice();
+
+// Posted to the device's window by the render thread when Present reports the driver's internal error: the
+// device is unusable; make a new one on the UI thread.
+inline constexpr win::UINT WM_RENEW_DEVICE = win::WM_APP + 0x21;
+
+// On the UI thread, for WM_RENEW_DEVICE and after a Reset that met the driver's internal error: releases the
+// device and its D3DX objects, and makes them anew for the same window and present parameters; clears
+// deviceLost once they work. When no new device can be made, tells the player once, and leaves the render
+// thread refreshing without drawing.
+void renewDevice();

@@ -24,6 +24,12 @@
 #undef ID3DXSprite_OnResetDevice
 #undef ID3DXLine_OnLostDevice
 #undef ID3DXLine_OnResetDevice
+#undef IDirect3D9_Release
+#undef IDirect3DDevice9_Release
+#undef ID3DXFont_Release
+#undef ID3DXLine_Release
+#undef ID3DXSprite_Release
+#undef IDirect3DTexture9_Release
 
 namespace {
 
@@ -152,6 +158,30 @@ HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line) {
 
 HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
     return real<::ID3DXLine>(line)->OnResetDevice();
+}
+
+DWORD IDirect3D9_Release(IDirect3D9* direct3d) {
+    return real<::IDirect3D9>(direct3d)->Release();
+}
+
+DWORD IDirect3DDevice9_Release(IDirect3DDevice9* device) {
+    return real<::IDirect3DDevice9>(device)->Release();
+}
+
+DWORD ID3DXFont_Release(ID3DXFont* font) {
+    return real<::ID3DXFont>(font)->Release();
+}
+
+DWORD ID3DXLine_Release(ID3DXLine* line) {
+    return real<::ID3DXLine>(line)->Release();
+}
+
+DWORD ID3DXSprite_Release(ID3DXSprite* sprite) {
+    return real<::ID3DXSprite>(sprite)->Release();
+}
+
+DWORD IDirect3DTexture9_Release(IDirect3DTexture9* texture) {
+    return real<::IDirect3DTexture9>(texture)->Release();
 }
 
 INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,

@@ -1,11 +1,13 @@
 // The functions newer than Windows 7 that display scaling uses, the restriction of the library search, and
-// comctl32's registration of the control classes: each bound when present. A missing one answers as its
+// comctl32's registration of the control classes, and shell32's look at what the user is doing (Windows
+// Vista): each bound when present. A missing one answers as its
 // failure does, and the caller falls back.
 #include "platform/windows_api.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shellscalingapi.h>
 
 #include "platform/bind_by_name.h"
@@ -66,6 +68,19 @@ BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
     static const auto bound = BIND_IF_PRESENT("comctl32.dll", InitCommonControlsEx);
     return bound != nullptr ? bound(reinterpret_cast<const ::INITCOMMONCONTROLSEX*>(classes)) : FALSE;
+}
+
+} // namespace win
+
+namespace win {
+
+HRESULT SHQueryUserNotificationState(QUERY_USER_NOTIFICATION_STATE* state) {
+    static const auto bound = BIND_IF_PRESENT("shell32.dll", SHQueryUserNotificationState);
+    if (bound == nullptr) return E_NOTIMPL;
+    ::QUERY_USER_NOTIFICATION_STATE answer{};
+    const HRESULT result = bound(&answer);
+    *state = static_cast<QUERY_USER_NOTIFICATION_STATE>(answer);
+    return result;
 }
 
 } // namespace win

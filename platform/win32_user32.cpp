@@ -79,6 +79,11 @@ int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT
     return bound(real(owner), real(text), real(caption), type, languageId, milliseconds);
 }
 
+int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
+    static const auto bound = BIND_BY_NAME(user32, MessageBoxW);
+    return bound(real(owner), real(text), real(caption), type);
+}
+
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName) {
     static const auto bound = BIND_BY_NAME(user32, FindWindowExA);
     return ours(bound(real(parent), real(childAfter), className, windowName));

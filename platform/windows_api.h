@@ -249,6 +249,7 @@ inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 inline constexpr DWORD LWA_ALPHA = 0x2;
 inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_ICONINFORMATION = 0x40;
 
 // Display scaling.
 inline constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
@@ -337,6 +338,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
 // its ASCII class and title.
 int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type, WORD languageId,
                        DWORD milliseconds);
+// A box that stays until the player closes it.
+int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName);
 BOOL GetWindowRect(HWND window, RECT* rect);
 WORD RegisterClassExW(const WNDCLASSEXW* windowClass);
@@ -392,6 +395,19 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
 // kernel32 of Windows 8, and of Windows 7 with its update KB2533623.
 BOOL SetDefaultDllDirectories(DWORD directoryFlags);
+
+// shell32 of Windows Vista and later, bound when present (a missing one answers E_NOTIMPL): what the
+// user is doing, as the shell judges it before it shows a notification.
+enum QUERY_USER_NOTIFICATION_STATE : int {
+    QUNS_NOT_PRESENT = 1,
+    QUNS_BUSY = 2,
+    QUNS_RUNNING_D3D_FULL_SCREEN = 3, // a full-screen, exclusive mode, Direct3D application is running
+    QUNS_PRESENTATION_MODE = 4,
+    QUNS_ACCEPTS_NOTIFICATIONS = 5,
+    QUNS_QUIET_TIME = 6,
+    QUNS_APP = 7,
+};
+HRESULT SHQueryUserNotificationState(QUERY_USER_NOTIFICATION_STATE* state);
 
 // advapi32: the own process's token, asked whether it runs elevated.
 inline constexpr DWORD TOKEN_QUERY = 0x0008;
@@ -457,6 +473,9 @@ inline constexpr HRESULT D3D_OK = 0;
 inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 inline constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 inline constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+inline constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
+// The device is unusable: release it and create a new one.
+inline constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
@@ -485,6 +504,13 @@ HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite);
 HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite);
 HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line);
 HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line);
+// Each gives up the caller's reference; the object goes with its last one.
+DWORD IDirect3D9_Release(IDirect3D9* direct3d);
+DWORD IDirect3DDevice9_Release(IDirect3DDevice9* device);
+DWORD ID3DXFont_Release(ID3DXFont* font);
+DWORD ID3DXLine_Release(ID3DXLine* line);
+DWORD ID3DXSprite_Release(ID3DXSprite* sprite);
+DWORD IDirect3DTexture9_Release(IDirect3DTexture9* texture);
 INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour);
 

@@ -80,6 +80,7 @@ if build_preset win32; then
         wine_checks_library_search
         wine_checks_locale
         wine_checks_device_loss
+        wine_checks_unseen_lines
         wine_checks_soak
         # Last: it restarts Wine at other display scalings, and puts the prefix back at the end.
         wine_checks_dpi

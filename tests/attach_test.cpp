@@ -472,15 +472,6 @@ TEST_F(AttachTest, MissingWindowAndModuleStoreZero) {
               u"游戏已在运行，但还读取不到对局的数据。请进入对局后再点一次“初始化”。");
 }
 
-TEST_F(AttachTest, NoDeviceStillEntersTheMessageLoop) {
-    installGame(GameScenario{});
-    os().failures["IDirect3D9_CreateDevice"] = {0};
-    check(noTalent);
-    attachToGame();
-    EXPECT_TRUE(os().threads.empty());
-    EXPECT_GE(os().countCalls("GetMessageW"), 1u);
-}
-
 // The game exits after the check of step 1: before its window is looked up, or between that and the snapshot
 // that confirms the window's owner. The attach finds no process, and stops with the box rather than starting
 // an overlay that the first refresh would end.

@@ -481,8 +481,8 @@ TEST_F(FollowPlayerTest, AHiddenOrClosedOverlayGivesPacedTurnsWithoutPresent) {
 // turn presents again, until one succeeds; drawing then goes on as before. The game going still ends the
 // program, with 0.
 TEST_F(FollowPlayerTest, AFailingPresentGivesPacedTurnsAndIsTriedAgainAQuarterSecondLater) {
-    for (const win::HRESULT error : {fake::E_INVALID_WINDOW_HANDLE, fake::D3DERR_DRIVERINTERNALERROR,
-                                     fake::E_OUTOFMEMORY, win::D3DERR_INVALIDCALL}) {
+    for (const win::HRESULT error :
+         {fake::E_INVALID_WINDOW_HANDLE, fake::E_OUTOFMEMORY, win::D3DERR_INVALIDCALL}) {
         char name[16];
         std::snprintf(name, sizeof name, "0x%08X", static_cast<unsigned>(error));
         SCOPED_TRACE(name);

@@ -10,6 +10,7 @@
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
+#include "overlay/unseen_lines.h"
 
 void resetProgramState() {
     fake::reset();
@@ -20,6 +21,8 @@ void resetProgramState() {
     overlayWindowState = OverlayWindowState{};
     std::destroy_at(&rendererState);
     std::construct_at(&rendererState);
+    std::destroy_at(&unseenLines);
+    std::construct_at(&unseenLines);
     attachState = AttachState{};
     mainWindowState = MainWindowState{};
 }

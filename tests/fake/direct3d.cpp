@@ -9,6 +9,12 @@
 // - Present into a device window that has been destroyed fails with 0x80070578, invalid window handle, every
 //   time, as reported of Windows (Wine lets it succeed); into a hidden one it succeeds and shows nothing.
 // - DrawText draws only inside a scene, up to the terminating zero for a count of -1 (ID3DXFont::DrawText).
+// - While another program holds exclusive fullscreen every other device is lost and cannot be reset; once it
+//   ends, TestCooperativeLevel answers D3DERR_DEVICENOTRESET ("Working with Multiple Monitor Systems",
+//   "Lost Devices (Direct3D 9)").
+// - D3DERR_DRIVERINTERNALERROR leaves a device unusable: it is released and a new one created. D3DX objects
+//   belong to the device they were made for and must be made again for a new one; nothing may be called on an
+//   object after its last Release (IUnknown::Release, D3DERR_DRIVERINTERNALERROR).
 #include "tests/fake/internal.h"
 
 namespace fake {
@@ -33,14 +39,38 @@ win::HRESULT holdResources(const void* object, bool hold) {
     return win::D3D_OK;
 }
 
+// Each device after the first, and its objects, get handles of their own.
+constexpr uintptr_t GENERATION_STEP = 0x100000;
+
+uintptr_t ofThisDevice(uintptr_t value) {
+    const size_t generation = os().device.generation;
+    return value + (generation > 0 ? generation - 1 : 0) * GENERATION_STEP;
+}
+
 template <typename T> T* d3dxObject(uintptr_t value) {
+    value = ofThisDevice(value);
+    os().objectDevice[value] = os().device.generation;
     holdResources(fakeObject<T>(value), true);
     return fakeObject<T>(value);
 }
 
-// A method called through a null interface pointer.
+// A method called through a null interface pointer, or on an object already released.
 void requireObject(const void* object, const char* method) {
     if (object == nullptr) throw NullObjectCall{method};
+    if (os().releasedObjects.count(reinterpret_cast<uintptr_t>(object))) throw ReleasedObjectCall{method};
+}
+
+// Whether a D3DX object was made for the device there is now.
+bool ofCurrentDevice(const void* object) {
+    const auto found = os().objectDevice.find(reinterpret_cast<uintptr_t>(object));
+    return found == os().objectDevice.end() || found->second == os().device.generation;
+}
+
+win::DWORD release(const void* object, const char* method) {
+    requireObject(object, method);
+    os().releasedObjects.insert(reinterpret_cast<uintptr_t>(object));
+    holdResources(object, false);
+    return 0;
 }
 
 // Counts a call of a device method and makes the moves scripted for it; the device then answers from its
@@ -48,6 +78,7 @@ void requireObject(const void* object, const char* method) {
 Device& deviceCall(const char* method, const void* device) {
     requireObject(device, method);
     Device& d = os().device;
+    if (reinterpret_cast<uintptr_t>(device) != ofThisDevice(0xDE7)) throw ReleasedObjectCall{method};
     const size_t nth = ++d.methodCalls[method];
     for (const DeviceMove& move : d.script)
         if (move.method == method && move.nth == nth) d.state = move.to;
@@ -55,6 +86,14 @@ Device& deviceCall(const char* method, const void* device) {
 }
 
 } // namespace
+
+void Direct3DArea::holdExclusiveFullscreen(bool held) {
+    exclusiveFullscreenHeld = held;
+    if (held)
+        device.state = DeviceState::Lost;
+    else if (device.state == DeviceState::Lost)
+        device.state = DeviceState::NotReset;
+}
 
 std::vector<ScreenText> Direct3DArea::screenTexts() {
     const CreatedWindow* w = os().window(device.window);
@@ -78,7 +117,9 @@ namespace win {
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     fake::record("Direct3DCreate9", sdkVersion);
-    return os().direct3dMissing ? nullptr : fake::fakeObject<IDirect3D9>(0xD3D9);
+    if (os().direct3dMissing) return nullptr;
+    os().releasedObjects.erase(0xD3D9); // a new object where the released one was
+    return fake::fakeObject<IDirect3D9>(0xD3D9);
 }
 
 HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
@@ -98,13 +139,18 @@ HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceT
         (focusWindow != nullptr && !isWindow(focusWindow)) ||
         (vertexProcessing != 0x20 && vertexProcessing != 0x40 && vertexProcessing != 0x10))
         return D3DERR_INVALIDCALL;
+    fake::requireObject(direct3d, "IDirect3D9_CreateDevice");
+    if (os().createDeviceError != D3D_OK) return os().createDeviceError;
     os().device = fake::Device{};
+    os().device.generation = ++os().devicesMade;
+    // Made while another program holds exclusive fullscreen, it starts lost.
+    if (os().exclusiveFullscreenHeld) os().device.state = fake::DeviceState::Lost;
     os().device.creator = std::this_thread::get_id();
     os().device.window = focusWindow;
     fake::fillInBackBuffer(*parameters, focusWindow);
     os().device.backBufferWidth = parameters->BackBufferWidth;
     os().device.backBufferHeight = parameters->BackBufferHeight;
-    *device = fake::fakeObject<IDirect3DDevice9>(0xDE7);
+    *device = fake::fakeObject<IDirect3DDevice9>(fake::ofThisDevice(0xDE7));
     return D3D_OK;
 }
 
@@ -171,12 +217,13 @@ HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* 
     fake::record("Reset", device);
     fake::Device& d = fake::deviceCall("Reset", device);
     d.resets.push_back(*parameters);
+    if (d.resetError != D3D_OK) return d.resetError;
     // Only the creating thread may reset, only a device that may be reset, and only once every D3DX object
     // has let go of its resources. A failure leaves the device lost, unless it was waiting for a reset.
     HRESULT result = D3D_OK;
     if (std::this_thread::get_id() != d.creator || !d.holdingResources.empty())
         result = D3DERR_INVALIDCALL;
-    else if (d.state == fake::DeviceState::Lost)
+    else if (d.state == fake::DeviceState::Lost || os().exclusiveFullscreenHeld)
         result = D3DERR_DEVICELOST;
     if (result != D3D_OK) {
         if (d.state != fake::DeviceState::NotReset) d.state = fake::DeviceState::Lost;
@@ -273,14 +320,48 @@ HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
     return fake::holdResources(line, true);
 }
 
+DWORD IDirect3D9_Release(IDirect3D9* direct3d) {
+    fake::record("IDirect3D9_Release", direct3d);
+    return fake::release(direct3d, "IDirect3D9_Release");
+}
+
+DWORD IDirect3DDevice9_Release(IDirect3DDevice9* device) {
+    fake::record("IDirect3DDevice9_Release", device);
+    fake::deviceCall("Release", device).released = true;
+    return fake::release(device, "IDirect3DDevice9_Release");
+}
+
+DWORD ID3DXFont_Release(ID3DXFont* font) {
+    fake::record("ID3DXFont_Release", font);
+    return fake::release(font, "ID3DXFont_Release");
+}
+
+DWORD ID3DXLine_Release(ID3DXLine* line) {
+    fake::record("ID3DXLine_Release", line);
+    return fake::release(line, "ID3DXLine_Release");
+}
+
+DWORD ID3DXSprite_Release(ID3DXSprite* sprite) {
+    fake::record("ID3DXSprite_Release", sprite);
+    return fake::release(sprite, "ID3DXSprite_Release");
+}
+
+DWORD IDirect3DTexture9_Release(IDirect3DTexture9* texture) {
+    fake::record("IDirect3DTexture9_Release", texture);
+    return fake::release(texture, "IDirect3DTexture9_Release");
+}
+
 INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour) {
     fake::record("DrawTextW", font);
     fake::requireObject(font, "DrawTextW");
     const fake::Device& d = os().device;
-    // Drawing needs an open scene and a font that holds its resources; outside one, with a font that let go
-    // of them, nothing reaches the back buffer. On a lost device the call fails silently.
-    if (!d.inScene || d.releasedFonts.count(reinterpret_cast<uintptr_t>(font))) return 0;
+    // Drawing needs an open scene and a font of this device that holds its resources; outside one, with a
+    // font that let go of them or one made for an earlier device, nothing reaches the back buffer. On a lost
+    // device the call fails silently.
+    if (!d.inScene || d.releasedFonts.count(reinterpret_cast<uintptr_t>(font)) ||
+        !fake::ofCurrentDevice(font))
+        return 0;
     if (d.state != fake::DeviceState::Operational) return 13;
     // A count of -1 ends the text at its terminating zero; otherwise exactly that many units are drawn.
     std::u16string drawn = fake::textOf(text);

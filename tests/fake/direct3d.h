@@ -15,10 +15,16 @@ namespace fake {
 
 // What Present answers once the device's window is gone: HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE).
 inline constexpr win::HRESULT E_INVALID_WINDOW_HANDLE = static_cast<win::HRESULT>(0x80070578u);
-inline constexpr win::HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<win::HRESULT>(0x88760827u);
+using win::D3DERR_DRIVERINTERNALERROR;
 
 // Thrown by a method called on a null object, where Windows would crash.
 struct NullObjectCall {
+    std::string method;
+};
+
+// Thrown by a method called on an object after its last Release, or on a device that a newer one replaced
+// (the fake keeps one device), where Windows would use freed memory.
+struct ReleasedObjectCall {
     std::string method;
 };
 
@@ -77,6 +83,11 @@ struct Device {
     win::HRESULT presentError = win::D3D_OK;
     // The back buffer's size, as the device filled it in at its creation or last reset.
     win::UINT backBufferWidth = 0, backBufferHeight = 0;
+    // While set, every Reset fails with it and changes nothing (a driver's internal error, say).
+    win::HRESULT resetError = win::D3D_OK;
+    // Which device this is, counted from 1 since the reset: its handle and its D3DX objects' differ by it.
+    size_t generation = 0;
+    bool released = false;
 };
 
 struct ScreenText {
@@ -93,6 +104,17 @@ struct Direct3DArea {
     std::vector<win::D3DPRESENT_PARAMETERS> presentParameters; // as given to CreateDevice
     Device device;
     std::vector<std::vector<uint8_t>> textures;
+    // While set, CreateDevice fails with it, leaving its out pointer null (a remote session, a basic display
+    // driver, a broken one).
+    win::HRESULT createDeviceError = win::D3D_OK;
+    size_t devicesMade = 0;
+    // Objects given up by their last Release, and the device each D3DX object was made for (its generation).
+    std::set<uintptr_t> releasedObjects;
+    std::map<uintptr_t, size_t> objectDevice;
+    // Another program holds exclusive fullscreen: every other device is lost until it ends, and may then be
+    // reset. While held the shell reports a full-screen Direct3D application unless told otherwise.
+    bool exclusiveFullscreenHeld = false;
+    void holdExclusiveFullscreen(bool held);
     // The texts of the last frame presented, where the screen shows them: Present with no rectangles
     // stretches the back buffer over the device window's client area, and a hidden or minimised window shows
     // nothing.

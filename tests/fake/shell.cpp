@@ -3,6 +3,10 @@
 //   a tool window, and keeps it until hidden or destroyed (Managing Taskbar Buttons).
 // - LoadCursorW gives the system's shared cursors; LoadImageW finds the executable's one icon group;
 //   destroying an icon a window or class still shows, or twice, is recorded as a fault (DestroyIcon).
+// - MessageBoxW's box has no timeout: it stays until the user closes it (MessageBox); here the user's OK
+//   comes at once.
+// - SHQueryUserNotificationState reports QUNS_RUNNING_D3D_FULL_SCREEN while a full-screen, exclusive mode
+//   Direct3D application runs (SHQueryUserNotificationState, QUERY_USER_NOTIFICATION_STATE).
 // - InitCommonControlsEx checks its record's size (InitCommonControlsEx).
 // - While desktop composition is off no window has glass and DwmExtendFrameIntoClientArea fails; each change
 //   is sent to every top-level window as WM_DWMCOMPOSITIONCHANGED (DwmIsCompositionEnabled, Windows 7's
@@ -73,8 +77,26 @@ int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT
                        DWORD milliseconds) {
     fake::record("MessageBoxTimeoutW", owner, text, caption, type, languageId, milliseconds);
     os().messageBoxes.push_back(fake::MessageBoxShown{owner, fake::textOf(text), fake::textOf(caption), type,
-                                                      languageId, milliseconds});
+                                                      languageId, milliseconds, std::this_thread::get_id()});
     return 1;
+}
+
+int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
+    fake::record("MessageBoxW", owner, text, caption, type);
+    os().messageBoxes.push_back(fake::MessageBoxShown{owner, fake::textOf(text), fake::textOf(caption), type,
+                                                      0, fake::NO_TIMEOUT, std::this_thread::get_id()});
+    return 1;
+}
+
+HRESULT SHQueryUserNotificationState(QUERY_USER_NOTIFICATION_STATE* state) {
+    if (fake::absent("SHQueryUserNotificationState")) return E_NOTIMPL;
+    fake::record("SHQueryUserNotificationState");
+    std::optional<QUERY_USER_NOTIFICATION_STATE> answer =
+        os().exclusiveFullscreenHeld ? QUNS_RUNNING_D3D_FULL_SCREEN : QUNS_ACCEPTS_NOTIFICATIONS;
+    if (os().notificationState) answer = *os().notificationState;
+    if (!answer) return fake::E_INVALIDARG;
+    *state = *answer;
+    return S_OK;
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {

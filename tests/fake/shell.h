@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windows_api.h"
@@ -27,6 +29,9 @@ struct ImageLoad {
     bool destroyed = false; // by DestroyIcon
 };
 
+// MessageBoxW's boxes have no timeout.
+inline constexpr win::DWORD NO_TIMEOUT = 0xFFFFFFFF;
+
 struct MessageBoxShown {
     win::HWND owner;
     std::u16string text;
@@ -34,6 +39,7 @@ struct MessageBoxShown {
     win::UINT type;
     win::WORD languageId;
     win::DWORD timeoutMs;
+    std::thread::id thread; // the thread that showed it, and waited in it
 };
 
 // The shell's part of the world.
@@ -58,6 +64,11 @@ struct ShellArea {
     // WM_DWMCOMPOSITIONCHANGED. Composition that was off comes back without the glass it dropped.
     bool compositionEnabled = true;
     void setComposition(bool on);
+
+    // What SHQueryUserNotificationState answers: the state, or nothing for a call that fails. Unset, the
+    // shell reports a full-screen Direct3D application while another program holds exclusive fullscreen and
+    // accepts notifications otherwise.
+    std::optional<std::optional<win::QUERY_USER_NOTIFICATION_STATE>> notificationState;
 };
 
 } // namespace fake

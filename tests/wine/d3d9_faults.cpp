@@ -14,22 +14,27 @@
 //                           unlock   TestCooperativeLevel answers D3DERR_DEVICELOST a few times more, then
 //                                    D3DERR_DEVICENOTRESET until a Reset of Wine's own succeeds
 //                           restore  the device comes back without a reset
-//   D3D9_FAULTS_LOG       one line per call of Present, TestCooperativeLevel, Reset, SetRenderState,
-//                         BeginScene and Clear: "CALL RESULT THREAD", RESULT in hex, THREAD "creator" when
-//                         the call ran on the thread that created the device, else "other"; and one line
-//                         "command WORD" when a command is taken.
-// One device per process is assumed: the fault state is the process's.
+//                           broken   the driver fails: Present answers D3DERR_DRIVERINTERNALERROR from
+//                                    then on, on this device; a device created after it works
+//   D3D9_FAULTS_LOG       one line per call of CreateDevice, Present, TestCooperativeLevel, Reset,
+//                         SetRenderState, BeginScene and Clear: "CALL RESULT THREAD", RESULT in hex, THREAD
+//                         "creator" when the call ran on the thread that created the device, else "other";
+//                         and one line "command WORD" when a command is taken.
+// And a number: D3D9_FAULTS_CREATE_FAILURES, how many CreateDevice calls fail first, with
+// D3DERR_NOTAVAILABLE, as where no device can be made (0 when not given).
+// One device at a time per process is assumed: the fault state is the process's.
 #define CINTERFACE
 #include <windows.h>
 
 #include <d3d9.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-enum class DeviceState { Working, Locked, Unlocked, NotReset };
+enum class DeviceState { Working, Locked, Unlocked, NotReset, Broken };
 
 // How many times TestCooperativeLevel still says "lost" after the unlock, as Windows does for a moment.
 constexpr int LOST_ANSWERS_AFTER_UNLOCK = 3;
@@ -38,6 +43,7 @@ SRWLOCK guard = SRWLOCK_INIT;
 DeviceState state = DeviceState::Working;
 int lostAnswersLeft = 0;
 DWORD creatorThread = 0;
+int createFailuresLeft = 0;
 HANDLE logFile = INVALID_HANDLE_VALUE;
 char commandPath[MAX_PATH] = {};
 
@@ -82,6 +88,8 @@ void takeCommand() {
         }
     } else if (std::strcmp(text, "restore") == 0) {
         state = DeviceState::Working;
+    } else if (std::strcmp(text, "broken") == 0) {
+        state = DeviceState::Broken;
     } else {
         std::strcpy(text, "unknown");
     }
@@ -98,11 +106,12 @@ HRESULT STDMETHODCALLTYPE present(IDirect3DDevice9* device, const RECT* source, 
                                   const RGNDATA* dirty) {
     AcquireSRWLockExclusive(&guard);
     takeCommand();
-    const bool working = state == DeviceState::Working;
+    const DeviceState now = state;
     ReleaseSRWLockExclusive(&guard);
-    // A lost device presents nothing: the screen keeps the last frame that was shown.
-    const HRESULT result =
-        working ? realDevice.Present(device, source, dest, window, dirty) : D3DERR_DEVICELOST;
+    // A lost or broken device presents nothing: the screen keeps the last frame that was shown.
+    HRESULT result = D3DERR_DEVICELOST;
+    if (now == DeviceState::Working) result = realDevice.Present(device, source, dest, window, dirty);
+    if (now == DeviceState::Broken) result = D3DERR_DRIVERINTERNALERROR;
     AcquireSRWLockExclusive(&guard);
     logCall("Present", result);
     ReleaseSRWLockExclusive(&guard);
@@ -113,7 +122,7 @@ HRESULT STDMETHODCALLTYPE testCooperativeLevel(IDirect3DDevice9* device) {
     AcquireSRWLockExclusive(&guard);
     takeCommand();
     HRESULT result = D3DERR_DEVICENOTRESET;
-    if (state == DeviceState::Working) {
+    if (state == DeviceState::Working || state == DeviceState::Broken) {
         result = realDevice.TestCooperativeLevel(device);
     } else if (lostOrLocked()) {
         if (state == DeviceState::Unlocked) --lostAnswersLeft;
@@ -170,10 +179,21 @@ HRESULT STDMETHODCALLTYPE clear(IDirect3DDevice9* device, DWORD count, const D3D
 HRESULT STDMETHODCALLTYPE createDevice(IDirect3D9* direct3d, UINT adapter, D3DDEVTYPE type, HWND focus,
                                        DWORD flags, D3DPRESENT_PARAMETERS* parameters,
                                        IDirect3DDevice9** device) {
+    AcquireSRWLockExclusive(&guard);
+    const bool fails = createFailuresLeft > 0;
+    if (fails) --createFailuresLeft;
+    ReleaseSRWLockExclusive(&guard);
     const HRESULT result =
-        realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
+        fails ? D3DERR_NOTAVAILABLE
+              : realDirect3d.CreateDevice(direct3d, adapter, type, focus, flags, parameters, device);
+    AcquireSRWLockExclusive(&guard);
+    if (fails && device != nullptr) *device = nullptr;
+    logCall("CreateDevice", result);
+    ReleaseSRWLockExclusive(&guard);
     if (result != D3D_OK || device == nullptr || *device == nullptr) return result;
     AcquireSRWLockExclusive(&guard);
+    // A new device works, whatever became of the one before.
+    state = DeviceState::Working;
     creatorThread = GetCurrentThreadId();
     realDevice = *(*device)->lpVtbl;
     ourDevice = realDevice;
@@ -213,6 +233,9 @@ void openFiles() {
         logFile = CreateFileA(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     environmentPath("D3D9_FAULTS_COMMANDS", commandPath);
+    char failures[16];
+    if (GetEnvironmentVariableA("D3D9_FAULTS_CREATE_FAILURES", failures, sizeof failures) > 0)
+        createFailuresLeft = std::atoi(failures);
 }
 
 } // namespace

@@ -11,6 +11,12 @@ WINE_D3D9_KEPT=$WINE_ROOT/kept/d3d9.dll
 DEVICE_LOG=$WORK/d3d9.log
 DEVICE_COMMAND=$WORK/d3d9.command
 D3DERR_DEVICELOST=0x88760868
+D3DERR_DRIVERINTERNALERROR=0x88760827
+FULLSCREEN_ADVICE='游戏正以全屏（独占）模式运行，叠加层无法显示在游戏上面。请在游戏的视频设置里把窗口模式改为“无边框”或“窗口”。'
+NO_DEVICE_TEXT="无法创建 Direct3D 9 设备（错误 0x8876086A），叠加层无法显示。请更新显卡驱动；通过远程桌面运行时无法使用。"
+# Lost turns with the game in front before it is taken to be in exclusive fullscreen, and the render thread's
+# repair requests over them (one every 16 turns).
+FULLSCREEN_TURNS=187
 
 # Wine's own d3d9.dll back in the system folder; also puts right a run that ended while the checks' stood
 # there.
@@ -25,10 +31,11 @@ put_faults_d3d9_in_system_folder() {
     cp "$SYSTEM_D3D9" "$WINE_D3D9_KEPT" && cp "$FAULTS_D3D9" "$SYSTEM_D3D9"
 }
 
+# With $1 given, the first $1 device creations fail.
 start_program_with_faults() {
     end_process "$program_pid"
     rm -f "$DEVICE_LOG" "$DEVICE_COMMAND"
-    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d9=n,b" D3D9_FAULTS_LOG=$(winpath "$DEVICE_LOG") \
+    D3D9_FAULTS_CREATE_FAILURES=${1:-0} WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d9=n,b" D3D9_FAULTS_LOG=$(winpath "$DEVICE_LOG") \
         D3D9_FAULTS_COMMANDS=$(winpath "$DEVICE_COMMAND") D3D9_FAULTS_REAL=$(winpath "$WINE_D3D9_KEPT") \
         wine "$PROGRAM" >"$WORK/program.log" 2>&1 &
     program_pid=$!
@@ -213,4 +220,84 @@ wine_checks_device_loss() {
 
     overlay_closed_by_user close
     overlay_closed_by_user game
+}
+
+# The box 提示 with the text $2 appears ("shown", else what was seen), for the check named $1; then OK.
+advice_box_shown() {
+    local label=$1 text=$2 shown=missing
+    if [[ $(drive wait "提示" 60000) =~ ^[0-9A-Fa-f]+$ ]]; then
+        shown=$(drive state "提示" "$text" | sed -n 's/^enabled=.*/shown/p')
+        [[ -n $shown ]] || shown="another text: $(drive captions "提示" | tr '\n' ' ')"
+        drive ok "提示" >/dev/null
+        drive gone "提示" 10000 >/dev/null
+    fi
+    check "$label" seen "$shown" '^shown$'
+}
+
+# No device at the attach, a game in exclusive fullscreen, a driver's internal error: the player is told,
+# the button works again, the lines come back.
+wine_checks_unseen_lines() {
+    step "Wine: no Direct3D device at 初始化, then a press that attaches"
+    put_faults_d3d9_in_system_folder
+    start_game gamesim/scenarios/midgame.txt
+    start_program_with_faults 1
+    drive click "$MAIN_TITLE" "初始化" >/dev/null
+    advice_box_shown "[no device] the box gives CreateDevice's result" "$NO_DEVICE_TEXT"
+    check "[no device] no overlay is left" seen "$(drive gone VORUZA 0 && echo gone)" '^gone$'
+    check "[no device] the radio boxes are as before the press" \
+        seen "$(drive state "$MAIN_TITLE" "致命一击") $(drive state "$MAIN_TITLE" "没带以上天赋")" \
+        '^enabled=1 checked=0 enabled=1 checked=0$'
+    check "[no device] the program keeps running" seen "$(still_running "$program_pid" && echo running)" '^running$'
+    attach_with_talent "砍倒"
+    check "[no device] the next press attaches and draws the panel" \
+        seen "$(await_panel "$WORK/unseen-second-press.png" && panel_colours "$WORK/unseen-second-press.png")" \
+        '^green blue red spring$'
+    check "[no device] the second press made the device" \
+        seen "$(grep -c '^CreateDevice ' "$DEVICE_LOG") $(grep -c '^CreateDevice 0x00000000 ' "$DEVICE_LOG")" '^2 1$'
+
+    step "Wine: a driver's internal error from Present gets a new device"
+    local before from
+    before=$(attack_line_now)
+    from=$(device_log_lines)
+    apply_game_change attackDamage=410
+    command_device broken
+    check_device_log "[internal error] the UI thread makes a new device" "$from" '^CreateDevice 0x00000000 ' &&
+        check "[internal error] the new device draws the new attack line" \
+            seen "$(attack_line_change "$before")" '^changed$'
+    check "[internal error] the broken device is not presented to again" \
+        seen "$(tail -n +"$((from + 1))" "$DEVICE_LOG" | grep -c "^Present $D3DERR_DRIVERINTERNALERROR ")" '^1$'
+
+    step "Wine: the device lost while the game is in front, then another program comes forward"
+    wine "$DRIVER" other "$OTHER_TITLE" 600000 >/dev/null 2>&1 &
+    # shellcheck disable=SC2034 # ended by end_other_program of follow_player_checks.sh
+    other_pid=$!
+    drive wait "$OTHER_TITLE" 40000 >/dev/null
+    drive activate "$GAME_TITLE" >/dev/null
+    check "[exclusive fullscreen] the game is in front" same "$(drive front -)" "$GAME_TITLE"
+    from=$(device_log_lines)
+    command_device lock
+    # Past the count: a repair request every 16 lost turns.
+    if check_device_log "[exclusive fullscreen] the device stays lost while the game is in front" \
+        "$from" "^TestCooperativeLevel $D3DERR_DEVICELOST creator" $((FULLSCREEN_TURNS / 16 + 2)); then
+        check "[exclusive fullscreen] no box while the game is in front" \
+            seen "$(drive gone "提示" 0 && echo none)" '^none$'
+        drive activate "$OTHER_TITLE" >/dev/null
+        advice_box_shown "[exclusive fullscreen] the box comes once the player has left the game" "$FULLSCREEN_ADVICE"
+        command_device unlock
+        drive activate "$GAME_TITLE" >/dev/null
+        check "[exclusive fullscreen] back in the game, windowed, the lines show again" \
+            seen "$(await_panel "$WORK/unseen-windowed.png" && panel_colours "$WORK/unseen-windowed.png")" \
+            '^green blue red spring$'
+        # Once the overlay has hidden, the render thread has seen the player leave; once the main window's
+        # queue is flushed, the UI thread has handled whatever that turn posted.
+        drive activate "$OTHER_TITLE" >/dev/null
+        check "[exclusive fullscreen] leaving again gives no second box" \
+            seen "$(await_driver '^visible=0$' drive visible VORUZA) $(drive flush "$MAIN_TITLE" 30000 && drive gone "提示" 0 && echo none)" \
+            '^visible=0 none$'
+    fi
+    await_exit_after "$program_pid" 60 tell_game exit
+    check "[exclusive fullscreen] the game's exit ends the program with 0" seen "$exit_code" '^0$'
+    end_other_program
+    stop_started
+    put_back_wine_d3d9
 }
