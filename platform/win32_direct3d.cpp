@@ -20,6 +20,7 @@
 #undef ID3DXFont_DrawTextW
 #undef ID3DXFont_OnLostDevice
 #undef ID3DXFont_OnResetDevice
+#undef ID3DXFont_Release
 #undef ID3DXSprite_OnLostDevice
 #undef ID3DXSprite_OnResetDevice
 #undef ID3DXLine_OnLostDevice
@@ -128,6 +129,10 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     static const auto bound = BIND_BY_NAME(d3dx9_42, D3DXCreateTextureFromFileInMemory);
     return bound(real<::IDirect3DDevice9>(device), data, size,
                  reinterpret_cast<::IDirect3DTexture9**>(texture));
+}
+
+UINT ID3DXFont_Release(ID3DXFont* font) {
+    return real<::ID3DXFont>(font)->Release();
 }
 
 HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font) {

@@ -8,6 +8,7 @@
 // - BeginScene and EndScene pair; Present inside a scene fails (IDirect3DDevice9::BeginScene).
 // - Present into a device window that has been destroyed fails with 0x80070578, invalid window handle, every
 //   time, as reported of Windows (Wine lets it succeed); into a hidden one it succeeds and shows nothing.
+// - A font released for the last time is gone; a call on it would crash (IUnknown::Release).
 // - DrawText draws only inside a scene, up to the terminating zero for a count of -1 (ID3DXFont::DrawText).
 #include "tests/fake/internal.h"
 
@@ -38,9 +39,10 @@ template <typename T> T* d3dxObject(uintptr_t value) {
     return fakeObject<T>(value);
 }
 
-// A method called through a null interface pointer.
+// A method called through a null interface pointer, or through a font already released.
 void requireObject(const void* object, const char* method) {
-    if (object == nullptr) throw NullObjectCall{method};
+    if (object == nullptr || os().releasedFonts.count(reinterpret_cast<uintptr_t>(object)))
+        throw NullObjectCall{method};
 }
 
 // Counts a call of a device method and makes the moves scripted for it; the device then answers from its
@@ -210,7 +212,8 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     *font = nullptr;
     if (device == nullptr) return D3DERR_INVALIDCALL;
     if (fake::failsNow("D3DXCreateFontW")) return fake::E_OUTOFMEMORY;
-    *font = fake::d3dxObject<ID3DXFont>(0xF0);
+    // Each font its own object; the first one keeps the value the call logs have always shown.
+    *font = fake::d3dxObject<ID3DXFont>(0xF0 + 0x1000 * (os().fonts.size() - 1));
     return 0;
 }
 
@@ -232,6 +235,14 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     if (device == nullptr) return D3DERR_INVALIDCALL;
     if (fake::failsNow("D3DXCreateTextureFromFileInMemory")) return fake::E_OUTOFMEMORY;
     *texture = fake::fakeObject<IDirect3DTexture9>(0x7E0 + os().textures.size());
+    return 0;
+}
+
+UINT ID3DXFont_Release(ID3DXFont* font) {
+    fake::record("ID3DXFont_Release", font);
+    fake::requireObject(font, "ID3DXFont_Release");
+    fake::holdResources(font, false);
+    os().releasedFonts.insert(reinterpret_cast<uintptr_t>(font));
     return 0;
 }
 

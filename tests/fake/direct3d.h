@@ -90,6 +90,7 @@ struct Direct3DArea {
     bool direct3dMissing = false;
     std::vector<TextDraw> textDraws;
     std::vector<FontCreation> fonts;
+    std::set<uintptr_t> releasedFonts; // gone with their last reference: a call on one would crash
     std::vector<win::D3DPRESENT_PARAMETERS> presentParameters; // as given to CreateDevice
     Device device;
     std::vector<std::vector<uint8_t>> textures;
