@@ -19,13 +19,13 @@ win::D3DPRESENT_PARAMETERS& devicePresentParameters = rendererState.devicePresen
 std::atomic<bool>& deviceLost = rendererState.deviceLost;
 std::atomic<bool>& overlayClosed = rendererState.overlayClosed;
 
-namespace {
-
 void setRenderStates() {
     win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_ZENABLE, win::D3DZB_FALSE);
     win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_LIGHTING, win::FALSE);
     win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_CULLMODE, win::D3DCULL_NONE);
 }
+
+namespace {
 
 void askForRepair() {
     win::PostMessageW(deviceWindow, WM_REPAIR_DEVICE, 0, 0);
@@ -80,9 +80,7 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
     // was made.
     win::RECT placed{};
     win::GetWindowRect(window, &placed);
-    panelLayout = panelLayoutFor(dpiAtPoint(win::POINT{placed.left, placed.top}));
-    win::D3DXCreateFontW(overlayDevice, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0,
-                         WideText("Verdana"), &overlayFont);
+    makePanelFont(dpiAtPoint(win::POINT{placed.left, placed.top}));
     win::D3DXCreateSprite(overlayDevice, &overlaySprite);
     win::D3DXCreateTextureFromFileInMemory(overlayDevice, whitePanelImage.bytes, whitePanelImage.size,
                                            &whitePanelTexture);
@@ -91,6 +89,14 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
     // Started last: from here on only the render thread touches the device and the resources.
     win::CreateThread(nullptr, 0, renderLoop, reinterpret_cast<void*>(frameRoutine), 0, nullptr);
     return overlayDevice;
+}
+
+void makePanelFont(win::UINT dpi) {
+    if (overlayFont != nullptr) win::ID3DXFont_Release(overlayFont);
+    overlayFont = nullptr;
+    panelLayout = panelLayoutFor(dpi);
+    win::D3DXCreateFontW(overlayDevice, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0,
+                         WideText("Verdana"), &overlayFont);
 }
 
 win::HRESULT renderFrame(FrameRoutine frameRoutine) {
@@ -104,6 +110,8 @@ win::HRESULT renderFrame(FrameRoutine frameRoutine) {
 void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
     // Closed by the player: no Present to a window that is gone (Windows fails it at once, every time).
     if (overlayClosed.load(std::memory_order_acquire)) return pausedTurn(frameRoutine);
+    const bool placed = followGamePlace(deviceWindow, turns.place);
+    turns.presence.gameWindowFound = turns.place.gameWindowFound;
     const bool shown = followPlayer(deviceWindow, turns.presence);
     if (turns.lost) {
         if (deviceLost.load(std::memory_order_acquire)) return lostTurn(frameRoutine, turns);
@@ -111,7 +119,7 @@ void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
         turns.lost = false;
         setRenderStates();
     }
-    if (!shown) return pausedTurn(frameRoutine);
+    if (!shown || !placed) return pausedTurn(frameRoutine); // hidden, or the UI thread has the device
     if (turns.presentHeldOff > 0) {
         --turns.presentHeldOff;
         return pausedTurn(frameRoutine);
@@ -135,23 +143,30 @@ win::DWORD WINAPI_CALL renderLoop(void* parameter) {
     const auto frameRoutine = reinterpret_cast<FrameRoutine>(parameter);
     if (frameRoutine == nullptr) return 0;
     RenderTurns turns;
+    turns.presence.shown = !gamePlaceState.startsHidden;
     for (;;)
         renderTurn(frameRoutine, turns);
+}
+
+win::HRESULT resetDeviceWithResources() {
+    // Each object gives up what it holds on the device before the reset, and makes it anew after.
+    if (overlayFont != nullptr) win::ID3DXFont_OnLostDevice(overlayFont);
+    if (overlaySprite != nullptr) win::ID3DXSprite_OnLostDevice(overlaySprite);
+    if (overlayLine != nullptr) win::ID3DXLine_OnLostDevice(overlayLine);
+    win::D3DPRESENT_PARAMETERS parameters = devicePresentParameters; // Reset writes into its record
+    const win::HRESULT reset = win::IDirect3DDevice9_Reset(overlayDevice, &parameters);
+    if (reset != win::D3D_OK) return reset;
+    if (overlayFont != nullptr) win::ID3DXFont_OnResetDevice(overlayFont);
+    if (overlaySprite != nullptr) win::ID3DXSprite_OnResetDevice(overlaySprite);
+    if (overlayLine != nullptr) win::ID3DXLine_OnResetDevice(overlayLine);
+    return reset;
 }
 
 void repairLostDevice() {
     if (!deviceLost.load(std::memory_order_acquire)) return; // an old request, already answered
     const win::HRESULT level = win::IDirect3DDevice9_TestCooperativeLevel(overlayDevice);
     if (level == win::D3DERR_DEVICENOTRESET) {
-        // Each object gives up what it holds on the device before the reset, and makes it anew after.
-        if (overlayFont != nullptr) win::ID3DXFont_OnLostDevice(overlayFont);
-        if (overlaySprite != nullptr) win::ID3DXSprite_OnLostDevice(overlaySprite);
-        if (overlayLine != nullptr) win::ID3DXLine_OnLostDevice(overlayLine);
-        win::D3DPRESENT_PARAMETERS parameters = devicePresentParameters; // Reset writes into its record
-        if (win::IDirect3DDevice9_Reset(overlayDevice, &parameters) != win::D3D_OK) return;
-        if (overlayFont != nullptr) win::ID3DXFont_OnResetDevice(overlayFont);
-        if (overlaySprite != nullptr) win::ID3DXSprite_OnResetDevice(overlaySprite);
-        if (overlayLine != nullptr) win::ID3DXLine_OnResetDevice(overlayLine);
+        if (resetDeviceWithResources() != win::D3D_OK) return;
     } else if (level != win::D3D_OK) {
         return; // still lost
     }

@@ -7,6 +7,7 @@
 #include "app/attach.h"
 #include "app/main_window.h"
 #include "figures/game_values.h"
+#include "overlay/game_place.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
@@ -20,6 +21,7 @@ void resetProgramState() {
     overlayWindowState = OverlayWindowState{};
     std::destroy_at(&rendererState);
     std::construct_at(&rendererState);
+    resetGamePlaceState();
     attachState = AttachState{};
     mainWindowState = MainWindowState{};
 }
