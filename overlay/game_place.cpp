@@ -18,8 +18,15 @@ void resetGamePlaceState() {
 
 namespace {
 
-// Where Windows parks a minimised top-level window; no monitor reaches that far.
-constexpr win::LONG PARKED_AT = -32000;
+// Windows parks a minimised top-level window at (-32000, -32000); its client corner lies a frame inside.
+// No arrangement of monitors reaches that far up and left at once: the virtual screen's coordinates are
+// 16-bit.
+constexpr win::LONG PARKED_AT = -32000, PARKED_REACH = 1000;
+
+bool parked(const win::RECT& r) {
+    return r.left >= PARKED_AT && r.left < PARKED_AT + PARKED_REACH && r.top >= PARKED_AT &&
+           r.top < PARKED_AT + PARKED_REACH;
+}
 
 bool sameRect(const win::RECT& a, const win::RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -42,7 +49,7 @@ std::optional<win::RECT> readGameClientArea(win::HWND game) {
     if (!win::ClientToScreen(game, &topLeft) || !win::ClientToScreen(game, &bottomRight)) return std::nullopt;
     const win::RECT area{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
     if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
-    if (area.left <= PARKED_AT && area.top <= PARKED_AT) return std::nullopt;
+    if (parked(area)) return std::nullopt;
     return area;
 }
 

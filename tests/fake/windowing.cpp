@@ -394,7 +394,7 @@ HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const ch
 
 BOOL GetClientRect(HWND window, RECT* rect) {
     fake::record("GetClientRect", window);
-    if (!os().isWindow(window)) {
+    if (fake::failsNow("GetClientRect") || !os().isWindow(window)) {
         fake::setLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
         return FALSE;
     }
@@ -405,7 +405,7 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 
 BOOL ClientToScreen(HWND window, POINT* point) {
     fake::record("ClientToScreen", window);
-    if (!os().isWindow(window)) return FALSE;
+    if (fake::failsNow("ClientToScreen") || !os().isWindow(window)) return FALSE;
     const RECT client = os().clientRect(window);
     point->x += client.left, point->y += client.top;
     return TRUE;
