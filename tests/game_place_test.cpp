@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "overlay/follow_player.h"
 #include "overlay/game_place.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
@@ -325,3 +326,15 @@ TEST_F(GamePlaceTest, NoPlaceKeepsTheLastOne) {
 }
 
 } // namespace
+
+// Windows documents that a loop over GetWindow may never end while other windows reorder: the walk up the
+// z-order from the overlay stops after Z_ORDER_STEPS windows, wherever the game lies.
+TEST_F(GamePlaceTest, TheWalkUpTheZOrderIsBounded) {
+    attach(win::WS_POPUP, win::RECT{0, 0, 1280, 1024}, false);
+    for (int i = 0; i < 2 * Z_ORDER_STEPS; ++i)
+        os().makeTopMost(os().addTopLevelWindow("Other", "A window above", win::RECT{0, 0, 10, 10}, 4321));
+    os().makeTopMost(game);
+    const size_t walked = os().countCalls("GetWindow(");
+    EXPECT_FALSE(liesAbove(game, overlayWindow));
+    EXPECT_EQ(os().countCalls("GetWindow(") - walked, static_cast<size_t>(Z_ORDER_STEPS));
+}
