@@ -1,5 +1,5 @@
-// The overlay follows the game's client area: three calls a turn (GetClientRect, ClientToScreen twice), and a
-// change only when the rectangle changed.
+// The overlay follows the game's client area: four calls a turn (IsIconic, GetClientRect, ClientToScreen
+// twice), and a change only when the rectangle changed.
 #include "overlay/game_place.h"
 
 #include <memory>
@@ -43,6 +43,10 @@ win::UINT dpiAtCorner(const win::RECT& rect) {
 } // namespace
 
 std::optional<win::RECT> readGameClientArea(win::HWND game) {
+    // Windows parks a minimised window far off every monitor; Wine lays it as a strip at the bottom-left
+    // of the screen, which is a place on it. Asked first, then the parking place is still refused: the
+    // window may be minimised between the calls.
+    if (win::IsIconic(game)) return std::nullopt;
     win::RECT client{};
     if (!win::GetClientRect(game, &client)) return std::nullopt;
     win::POINT topLeft{client.left, client.top}, bottomRight{client.right, client.bottom};

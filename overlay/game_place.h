@@ -41,7 +41,8 @@ extern GamePlaceState gamePlaceState;
 void resetGamePlaceState();
 
 // The game's client area in screen coordinates: GetClientRect, then ClientToScreen on both corners. Nothing
-// when a call fails, when the area is empty, or when it lies at Windows' parking place of a minimised window
+// while the game is minimised, when a call fails, when the area is empty, or when it lies at Windows' parking
+// place of a minimised window
 // (negative coordinates are otherwise real places: a monitor left of or above the primary one).
 std::optional<win::RECT> readGameClientArea(win::HWND game);
 

@@ -283,7 +283,8 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
                                              "SetRenderState(0xDE7, 0x16, 0x1)"};
     // Each turn reads where the game lies and looks where the player is before it draws; with no game window
     // and no foreground window, the overlay stays as it is.
-    const std::vector<std::string> frame = {"GetClientRect(null)",
+    const std::vector<std::string> frame = {"IsIconic(null)",
+                                            "GetClientRect(null)",
                                             "IsIconic(null)",
                                             "GetForegroundWindow()",
                                             "Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)",
@@ -298,7 +299,7 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     for (int i = 0; i < 2; ++i)
         expected.insert(expected.end(), frame.begin(), frame.end());
     // The third frame leaves the loop from inside its routine, before its scene is closed.
-    expected.insert(expected.end(), frame.begin(), frame.begin() + 9);
+    expected.insert(expected.end(), frame.begin(), frame.begin() + 10);
     std::vector<std::string> deviceCalls = os().calls; // the texts' decoding aside
     std::erase_if(deviceCalls,
                   [](const std::string& call) { return call.starts_with("MultiByteToWideChar"); });
