@@ -18,9 +18,8 @@ void resetGamePlaceState() {
 
 namespace {
 
-// Windows parks a minimised top-level window at (-32000, -32000); its client corner lies a frame inside.
-// No arrangement of monitors reaches that far up and left at once: the virtual screen's coordinates are
-// 16-bit.
+// Windows parks a minimised top-level window at (-32000, -32000); its client corner lies a frame inside, so
+// a corner within this reach of it counts as parked. Monitors that far up and left at once are not expected.
 constexpr win::LONG PARKED_AT = -32000, PARKED_REACH = 1000;
 
 bool parked(const win::RECT& r) {
