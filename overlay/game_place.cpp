@@ -35,6 +35,20 @@ bool sameSize(const win::RECT& a, const win::RECT& b) {
     return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
 
+// Where a minimised window goes back to: GetWindowPlacement's normal place, a size the lines fit in until
+// the game is restored and its client area replaces it. Wine reports the minimised strip itself as the
+// normal place (measured), against the documentation of WINDOWPLACEMENT: a normal place that is the
+// window's rectangle now, or none, gives the primary screen's size instead, never a caption's.
+win::RECT restoredPlace(win::HWND game) {
+    win::WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    win::RECT now{};
+    const bool known = win::GetWindowPlacement(game, &placement) != win::FALSE;
+    if (known && !(win::GetWindowRect(game, &now) && sameRect(now, placement.rcNormalPosition)))
+        return placement.rcNormalPosition;
+    return win::RECT{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+}
+
 win::UINT dpiAtCorner(const win::RECT& rect) {
     return dpiAtPoint(win::POINT{rect.left, rect.top});
 }
@@ -74,12 +88,7 @@ OverlayPlace placeAtAttach() {
     if (const std::optional<win::RECT> area = readGameClientArea(gameAttachment.gameWindow)) {
         place.rect = *area;
     } else if (win::IsIconic(gameAttachment.gameWindow)) {
-        // Minimised: Windows reports a parked caption. The restored window's rectangle is a size the lines
-        // fit in; the client area replaces it once the game is restored.
-        win::WINDOWPLACEMENT placement{};
-        placement.length = sizeof placement;
-        if (win::GetWindowPlacement(gameAttachment.gameWindow, &placement))
-            place.rect = placement.rcNormalPosition;
+        place.rect = restoredPlace(gameAttachment.gameWindow);
         gamePlaceState.startsHidden = true;
     }
     place.dpi = dpiAtCorner(place.rect);
