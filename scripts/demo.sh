@@ -26,7 +26,7 @@ build_quietly win32 || exit 1
 
 # Under Wine there is no compositor: the overlay is opaque black where its back buffer was cleared, over the
 # game. Windows shows the game there. The picture it would show, from two screenshots: inside the overlay's
-# rectangle, the shot with the overlay where it drew (pixels brighter than its black) and the shot without it
+# rectangle, the shot with the overlay where it drew (pixels with a channel brighter than its black) and the shot without it
 # elsewhere; outside, the shot with the overlay. The thin dark edge of each glyph counts as cleared, and so
 # shows the game.
 composite_overlay() {
@@ -34,7 +34,7 @@ composite_overlay() {
     read -r left top right bottom <<<"$(drive rect VORUZA)"
     region="$((right - left))x$((bottom - top))+$left+$top"
     convert "$with" \( "$without" -crop "$region" +repage \) \( "$with" -crop "$region" +repage \) \
-        \( -clone 2 -colorspace Gray -threshold 12% \) \( -clone 1-3 -composite \) -delete 1-3 \
+        \( -clone 2 -separate -evaluate-sequence Max -threshold 12% \) \( -clone 1-3 -composite \) -delete 1-3 \
         -geometry "+$left+$top" -composite "$out"
 }
 
