@@ -6,6 +6,7 @@
 #include "overlay/follow_player.h"
 
 #include "gameaccess/game_client.h"
+#include "overlay/game_place.h"
 
 InFront whoIsInFront(InFront previous) {
     // Minimised, the game has nothing for the lines to lie over, whoever is in front.
@@ -21,15 +22,19 @@ InFront whoIsInFront(InFront previous) {
 
 bool liesAbove(win::HWND window, win::HWND other) {
     if (window == nullptr) return false;
-    for (win::HWND above = win::GetWindow(other, win::GW_HWNDPREV); above != nullptr;
-         above = win::GetWindow(above, win::GW_HWNDPREV))
+    // Bounded: while other windows reorder, such a walk may never reach the top.
+    win::HWND above = other;
+    for (int step = 0; step < Z_ORDER_STEPS; ++step) {
+        above = win::GetWindow(above, win::GW_HWNDPREV);
+        if (above == nullptr) return false;
         if (above == window) return true;
+    }
     return false;
 }
 
 bool followPlayer(win::HWND overlay, OverlayPresence& presence) {
     const InFront now = whoIsInFront(presence.inFront);
-    const bool show = now != InFront::Elsewhere;
+    const bool show = now != InFront::Elsewhere && presence.gameWindowFound;
     // Shown without being activated: the game keeps the keyboard.
     if (show != presence.shown && win::ShowWindowAsync(overlay, show ? win::SW_SHOWNA : win::SW_HIDE))
         presence.shown = show;

@@ -14,6 +14,8 @@ enum class InFront { Game, ThisProgram, Elsewhere };
 struct OverlayPresence {
     InFront inFront = InFront::ThisProgram;
     bool shown = true; // as last asked of Windows
+    // False while the game's window is gone and no new one is found: nothing of the game to lie over.
+    bool gameWindowFound = true;
 };
 
 // Who is in front now. While Windows has no foreground window (it has none for a moment during a switch), or
@@ -21,7 +23,7 @@ struct OverlayPresence {
 InFront whoIsInFront(InFront previous);
 
 // Whether `window` lies above `other` in the z-order: a walk up from `other`, which is short for a window
-// near the top.
+// near the top, and never longer than Z_ORDER_STEPS windows.
 bool liesAbove(win::HWND window, win::HWND other);
 
 // One turn's look at the player, for `overlay`: shown while the game or this program is in front, hidden

@@ -3,11 +3,14 @@
 
 #include "figures/numbers.h"
 #include "gameaccess/game_client.h"
+#include "overlay/game_place.h"
 #include "overlay/renderer.h"
 #include "overlay/unseen_lines.h"
 #include "platform/wide_text.h"
 
 OverlayWindowState overlayWindowState;
+int32_t& overlayLeft = overlayWindowState.overlayLeft;
+int32_t& overlayTop = overlayWindowState.overlayTop;
 int32_t& overlayWidth = overlayWindowState.overlayWidth;
 int32_t& overlayHeight = overlayWindowState.overlayHeight;
 win::HWND& overlayWindow = overlayWindowState.overlayWindow;
@@ -49,11 +52,9 @@ void extendGlassAgain(win::HWND window) {
 } // namespace
 
 void measureGameWindow() {
-    win::RECT rect{};
-    win::GetWindowRect(gameAttachment.gameWindow, &rect);
+    const win::RECT rect = placeAtAttach().rect;
+    overlayLeft = rect.left, overlayTop = rect.top;
     overlayWidth = toInt32(static_cast<double>(rect.right) - rect.left);
-    rect = win::RECT{};
-    win::GetWindowRect(gameAttachment.gameWindow, &rect);
     overlayHeight = toInt32(static_cast<double>(rect.bottom) - rect.top);
 }
 
@@ -71,15 +72,18 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
     const win::DWORD style =
         win::WS_POPUP | win::WS_CLIPCHILDREN | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX;
     const win::DWORD exStyle = win::WS_EX_APPWINDOW | win::WS_EX_TOOLWINDOW;
-    win::HWND created = win::CreateWindowExW(exStyle, name, name, style, 0, 0, width, height, nullptr,
-                                             nullptr, nullptr, nullptr);
+    win::HWND created = win::CreateWindowExW(exStyle, name, name, style, overlayLeft, overlayTop, width,
+                                             height, nullptr, nullptr, nullptr, nullptr);
     // Only the z-order changes: the flags make the position and size ignored.
     win::SetWindowPos(created, win::HWND_TOPMOST, 100, 100, width, height,
                       win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
     win::SetWindowLongW(created, win::GWL_EXSTYLE, overlayExtendedStyle);
     win::SetLayeredWindowAttributes(created, 0, 255, win::LWA_ALPHA);
-    win::ShowWindow(created, win::SW_SHOWNORMAL);
-    win::UpdateWindow(created);
+    // Over a minimised game there is nothing to lie over: made hidden, shown when the game is restored.
+    if (!gamePlaceState.startsHidden) {
+        win::ShowWindow(created, win::SW_SHOWNORMAL);
+        win::UpdateWindow(created);
+    }
     // Glass over the whole client area; with the transparent clear colour this lets the game show through.
     overlayWindowState.glassMargins = win::MARGINS{0, 0, width, height};
     win::DwmExtendFrameIntoClientArea(created, &overlayWindowState.glassMargins);
@@ -108,6 +112,13 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
         showAdvice(EXCLUSIVE_FULLSCREEN_TEXT);
         return 0;
     }
+    if (message == WM_RESIZE_OVERLAY) {
+        resizeOverlay(window);
+        return 0;
+    }
+    // The suggested rectangle is not taken: the overlay's place is always the game's client area, and the
+    // font follows the new monitor's DPI when the render thread finds the game there.
+    if (message == win::WM_DPICHANGED) return 0;
     if (message == win::WM_SYSCOMMAND && ignoredWindowCommand(wParam)) return 0;
     if (message == win::WM_DWMCOMPOSITIONCHANGED) {
         extendGlassAgain(window);

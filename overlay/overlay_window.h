@@ -10,6 +10,8 @@
 // The overlay window's one record. Its default values are the start state: the program starts with a
 // default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
 struct OverlayWindowState {
+    int32_t overlayLeft = 0; // where the overlay is made, in screen coordinates
+    int32_t overlayTop = 0;
     int32_t overlayWidth = 0;
     int32_t overlayHeight = 0;
     win::HWND overlayWindow = nullptr;
@@ -17,6 +19,8 @@ struct OverlayWindowState {
     win::MARGINS glassMargins{}; // as the overlay's frame was first extended
 };
 extern OverlayWindowState overlayWindowState;
+extern int32_t& overlayLeft;
+extern int32_t& overlayTop;
 extern int32_t& overlayWidth;
 extern int32_t& overlayHeight;
 extern win::HWND& overlayWindow;
@@ -24,11 +28,14 @@ extern win::MSG& messageRecord;
 
 inline constexpr const char* OVERLAY_CLASS_NAME = "VORUZA";
 
-// Outer size of the attached game window into overlayWidth / overlayHeight; 0 x 0 when it is not valid.
+// The attached game's client area in screen coordinates into overlayLeft, overlayTop, overlayWidth and
+// overlayHeight: for a borderless game at (0, 0) on the primary monitor, (0, 0) and the game's size. While
+// the game is minimised, its restored window's rectangle, and the overlay is to be made hidden. 0 x 0 at
+// (0, 0) when the window is not valid.
 void measureGameWindow();
 
-// Builds the overlay window at (0, 0), stores it through `window`, starts the renderer and returns its
-// device.
+// Builds the overlay window at (overlayLeft, overlayTop) as measured, stores it through `window`, starts the
+// renderer and returns its device. Shown unless the game was minimised when it was measured.
 win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine frameRoutine,
                                      win::HWND* window);
 

@@ -20,13 +20,13 @@ win::D3DPRESENT_PARAMETERS& devicePresentParameters = rendererState.devicePresen
 std::atomic<bool>& deviceLost = rendererState.deviceLost;
 std::atomic<bool>& overlayClosed = rendererState.overlayClosed;
 
-namespace {
-
 void setRenderStates() {
     win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_ZENABLE, win::D3DZB_FALSE);
     win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_LIGHTING, win::FALSE);
     win::IDirect3DDevice9_SetRenderState(overlayDevice, win::D3DRS_CULLMODE, win::D3DCULL_NONE);
 }
+
+namespace {
 
 void askForRepair() {
     win::PostMessageW(deviceWindow, WM_REPAIR_DEVICE, 0, 0);
@@ -76,8 +76,7 @@ win::IDirect3DDevice9* makeDevice(win::HWND window, win::D3DPRESENT_PARAMETERS p
 // Created in this order after the device; the font for the layout made for the overlay's monitor.
 void createDrawingResources() {
     win::D3DXCreateLine(overlayDevice, &overlayLine);
-    win::D3DXCreateFontW(overlayDevice, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0,
-                         WideText("Verdana"), &overlayFont);
+    makePanelFont(panelLayout.dpi); // the layout made for the overlay's monitor
     win::D3DXCreateSprite(overlayDevice, &overlaySprite);
     win::D3DXCreateTextureFromFileInMemory(overlayDevice, whitePanelImage.bytes, whitePanelImage.size,
                                            &whitePanelTexture);
@@ -133,6 +132,14 @@ win::IDirect3DDevice9* startRenderer(win::HWND window, int32_t width, int32_t he
     return overlayDevice;
 }
 
+void makePanelFont(win::UINT dpi) {
+    if (overlayFont != nullptr) win::ID3DXFont_Release(overlayFont);
+    overlayFont = nullptr;
+    panelLayout = panelLayoutFor(dpi);
+    win::D3DXCreateFontW(overlayDevice, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0,
+                         WideText("Verdana"), &overlayFont);
+}
+
 win::HRESULT renderFrame(FrameRoutine frameRoutine) {
     win::IDirect3DDevice9_Clear(overlayDevice, 0, nullptr, win::D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     win::IDirect3DDevice9_BeginScene(overlayDevice);
@@ -144,15 +151,17 @@ win::HRESULT renderFrame(FrameRoutine frameRoutine) {
 void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns) {
     // Closed by the player: no Present to a window that is gone (Windows fails it at once, every time).
     if (overlayClosed.load(std::memory_order_acquire)) return pausedTurn(frameRoutine);
+    const bool placed = followGamePlace(deviceWindow, turns.place);
+    turns.presence.gameWindowFound = turns.place.gameWindowFound;
     const bool shown = followPlayer(deviceWindow, turns.presence);
     adviseWhenThePlayerLeft(deviceWindow, turns.presence.inFront);
+    if (turns.lost && deviceLost.load(std::memory_order_acquire)) return lostTurn(frameRoutine, turns);
+    if (!shown || !placed) return pausedTurn(frameRoutine); // hidden, or the UI thread has the device
     if (turns.lost) {
-        if (deviceLost.load(std::memory_order_acquire)) return lostTurn(frameRoutine, turns);
-        // Repaired. A reset puts every render state back to its default.
+        // Repaired, or made anew: either leaves every render state at its default.
         turns.lost = false;
         setRenderStates();
     }
-    if (!shown) return pausedTurn(frameRoutine);
     if (turns.presentHeldOff > 0) {
         --turns.presentHeldOff;
         return pausedTurn(frameRoutine);
@@ -178,8 +187,23 @@ win::DWORD WINAPI_CALL renderLoop(void* parameter) {
     const auto frameRoutine = reinterpret_cast<FrameRoutine>(parameter);
     if (frameRoutine == nullptr) return 0;
     RenderTurns turns;
+    turns.presence.shown = !gamePlaceState.startsHidden;
     for (;;)
         renderTurn(frameRoutine, turns);
+}
+
+win::HRESULT resetDeviceWithResources() {
+    // Each object gives up what it holds on the device before the reset, and makes it anew after.
+    if (overlayFont != nullptr) win::ID3DXFont_OnLostDevice(overlayFont);
+    if (overlaySprite != nullptr) win::ID3DXSprite_OnLostDevice(overlaySprite);
+    if (overlayLine != nullptr) win::ID3DXLine_OnLostDevice(overlayLine);
+    win::D3DPRESENT_PARAMETERS parameters = devicePresentParameters; // Reset writes into its record
+    const win::HRESULT reset = win::IDirect3DDevice9_Reset(overlayDevice, &parameters);
+    if (reset != win::D3D_OK) return reset;
+    if (overlayFont != nullptr) win::ID3DXFont_OnResetDevice(overlayFont);
+    if (overlaySprite != nullptr) win::ID3DXSprite_OnResetDevice(overlaySprite);
+    if (overlayLine != nullptr) win::ID3DXLine_OnResetDevice(overlayLine);
+    return reset;
 }
 
 void repairLostDevice() {
@@ -188,17 +212,9 @@ void repairLostDevice() {
     const win::HRESULT level = win::IDirect3DDevice9_TestCooperativeLevel(overlayDevice);
     unseenLines.latestCooperativeLevel.store(level, std::memory_order_release);
     if (level == win::D3DERR_DEVICENOTRESET) {
-        // Each object gives up what it holds on the device before the reset, and makes it anew after.
-        if (overlayFont != nullptr) win::ID3DXFont_OnLostDevice(overlayFont);
-        if (overlaySprite != nullptr) win::ID3DXSprite_OnLostDevice(overlaySprite);
-        if (overlayLine != nullptr) win::ID3DXLine_OnLostDevice(overlayLine);
-        win::D3DPRESENT_PARAMETERS parameters = devicePresentParameters; // Reset writes into its record
-        const win::HRESULT reset = win::IDirect3DDevice9_Reset(overlayDevice, &parameters);
+        const win::HRESULT reset = resetDeviceWithResources();
         if (reset == win::D3DERR_DRIVERINTERNALERROR) return renewDevice();
         if (reset != win::D3D_OK) return;
-        if (overlayFont != nullptr) win::ID3DXFont_OnResetDevice(overlayFont);
-        if (overlaySprite != nullptr) win::ID3DXSprite_OnResetDevice(overlaySprite);
-        if (overlayLine != nullptr) win::ID3DXLine_OnResetDevice(overlayLine);
     } else if (level != win::D3D_OK) {
         return; // still lost
     }

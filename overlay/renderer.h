@@ -14,6 +14,7 @@
 
 #include "overlay/follow_player.h"
 #include "overlay/frame_routine.h"
+#include "overlay/game_place.h"
 #include "platform/windows_api.h"
 
 // The renderer's one record. Its default values are the start state: the program starts with a
@@ -80,6 +81,7 @@ struct RenderTurns {
     // Turns still to pass without a Present after one that failed otherwise than with a lost device.
     unsigned presentHeldOff = 0;
     OverlayPresence presence; // whether the overlay shows, as the player moves between programs
+    GamePlaceTurns place;     // where the overlay lies, as the game's window moves and changes size
 };
 
 // One turn of the render loop: the overlay follows the player, then a frame; or a refresh that draws
@@ -89,6 +91,17 @@ void renderTurn(FrameRoutine frameRoutine, RenderTurns& turns);
 
 // One frame: clear to transparent black, open the scene, refresh, close and present it. Present's result.
 win::HRESULT renderFrame(FrameRoutine frameRoutine);
+
+// The render states the lines are drawn with; a reset puts them back to their defaults.
+void setRenderStates();
+
+// The panel's font, made for `dpi` in place of the one before (released), with the layout for that DPI.
+void makePanelFont(win::UINT dpi);
+
+// On the UI thread, while the render thread keeps off the device: every D3DX object lets go of its device
+// resources, the device is reset with devicePresentParameters, and the objects make theirs anew. Reset's
+// result.
+win::HRESULT resetDeviceWithResources();
 
 // On the UI thread, for WM_REPAIR_DEVICE: resets the device when it can be reset, and clears deviceLost
 // once it works again. Otherwise leaves it lost, for the render thread to ask again.

@@ -23,6 +23,7 @@ PanelLayout panelLayoutFor(win::UINT dpi) {
     layout.boxWidth = scaledForDpi(at96.boxWidth, dpi);
     layout.boxHeight = scaledForDpi(at96.boxHeight, dpi);
     layout.fontHeight = scaledForDpi(at96.fontHeight, dpi);
+    layout.dpi = dpi;
     return layout;
 }
 

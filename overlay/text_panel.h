@@ -12,6 +12,7 @@ struct PanelLayout {
     int32_t tops[4] = {50, 100, 150, 200};
     int32_t boxWidth = 500, boxHeight = 100; // each line is clipped to its box
     int32_t fontHeight = 13;
+    win::UINT dpi = 96; // the DPI the figures and the font are for
 };
 
 // The 96-DPI layout at `dpi`.
@@ -21,7 +22,8 @@ PanelLayout panelLayoutFor(win::UINT dpi);
 // default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
 struct TextPanelState {
     win::RECT panelBox{}; // refilled before each line
-    // Set on the UI thread with the font, before the render thread starts; read-only afterwards.
+    // Set on the UI thread with the font: before the render thread starts, and again when the overlay comes
+    // to a monitor of another DPI, while the render thread keeps off the device.
     PanelLayout panelLayout{};
     // Render thread only: set while the device is lost, when a refresh composes its texts but draws nothing.
     bool panelHidden = false;

@@ -45,6 +45,11 @@ SAME_FIELD(NONCLIENTMETRICSW, lfCaptionFont);
 SAME_FIELD(NONCLIENTMETRICSW, lfMessageFont);
 SAME_FIELD(NONCLIENTMETRICSW, iPaddedBorderWidth);
 
+SAME_SIZE(WINDOWPLACEMENT);
+SAME_FIELD(WINDOWPLACEMENT, length);
+SAME_FIELD(WINDOWPLACEMENT, showCmd);
+SAME_FIELD(WINDOWPLACEMENT, rcNormalPosition);
+
 SAME_SIZE(SIZE);
 SAME_FIELD(SIZE, cx);
 SAME_FIELD(SIZE, cy);
@@ -92,6 +97,21 @@ HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const ch
 BOOL GetWindowRect(HWND window, RECT* rect) {
     static const auto bound = BIND_BY_NAME(user32, GetWindowRect);
     return bound(real(window), reinterpret_cast<::RECT*>(rect));
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    static const auto bound = BIND_BY_NAME(user32, GetClientRect);
+    return bound(real(window), reinterpret_cast<::RECT*>(rect));
+}
+
+BOOL ClientToScreen(HWND window, POINT* point) {
+    static const auto bound = BIND_BY_NAME(user32, ClientToScreen);
+    return bound(real(window), reinterpret_cast<::POINT*>(point));
+}
+
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+    static const auto bound = BIND_BY_NAME(user32, GetWindowPlacement);
+    return bound(real(window), reinterpret_cast<::WINDOWPLACEMENT*>(placement));
 }
 
 WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {

@@ -130,6 +130,17 @@ struct SIZE {
     LONG cy;
 };
 
+// Where a window lies while it is shown normally, and how it is shown; rcNormalPosition is kept while the
+// window is minimised or maximised, in the coordinates of its monitor's work area.
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -342,6 +353,11 @@ int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName);
 BOOL GetWindowRect(HWND window, RECT* rect);
+// The client area from its own corner (left and top 0), and a client point to screen coordinates: for any
+// process's window, in physical pixels for a per-monitor-aware caller.
+BOOL GetClientRect(HWND window, RECT* rect);
+BOOL ClientToScreen(HWND window, POINT* point);
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 WORD RegisterClassExW(const WNDCLASSEXW* windowClass);
 HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);

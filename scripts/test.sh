@@ -67,6 +67,7 @@ if build_preset win32; then
     source tests/wine/window_menu_checks.sh
     source tests/wine/follow_player_checks.sh
     source tests/wine/window_owner_checks.sh
+    source tests/wine/game_place_checks.sh
     trap 'stop_started; end_other_program; end_first_game; wine_env_stop' EXIT
     mkdir -p "$WORK"
     if wine_env_start; then
@@ -77,6 +78,7 @@ if build_preset win32; then
         wine_checks_window_menu
         wine_checks_follow_player
         wine_checks_window_owner
+        wine_checks_game_place
         wine_checks_library_search
         wine_checks_locale
         wine_checks_device_loss

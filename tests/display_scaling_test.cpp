@@ -138,7 +138,7 @@ TEST_F(DisplayScalingTest, EveryFigureIsScaledForTheDpiOfItsWindow) {
         const std::string row = std::to_string(e.dpi) + " DPI";
         expectLayout(*this, e, row);
         const fake::CreatedWindow& overlay = window(u"VORUZA");
-        EXPECT_EQ(rectOf(overlay), (Rect{0, 0, 1280, 720})) << row << ": the game window's size as read";
+        EXPECT_EQ(rectOf(overlay), (Rect{200, 100, 1280, 720})) << row << ": the game's client area as read";
         ASSERT_EQ(os().fonts.size(), 1u) << row;
         EXPECT_EQ(os().fonts[0].height, e.overlayFont) << row << ": the overlay's font";
         ASSERT_EQ(os().textDraws.size(), 4u) << row;

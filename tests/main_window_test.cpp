@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, EveryWindowRecordIsExact) {
         {lowHealthCaption, u"Button", radio, 0, 8, 32, 72, 32, groupCaption, {}, {}},
         {noTalentCaption, u"Button", radio, 0, 8, 64, 112, 16, groupCaption, {}, {}},
         {buttonCaption, u"Button", visibleChild | 0x00030F00, 0, 0, 176, 136, 48, u"By：Tarvo", {}, {}},
-        {u"VORUZA", u"VORUZA", 0x920B0000, 0x000900A8, 0, 0, 1280, 720, nullptr,
+        {u"VORUZA", u"VORUZA", 0x920B0000, 0x000900A8, 200, 100, 1280, 720, nullptr,
          ClassRecord{0x000B, 0, 16, 0, 0}, 15},
     };
     ASSERT_EQ(os().windows.size(), std::size(windows)) << "no other window";

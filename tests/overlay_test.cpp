@@ -116,16 +116,21 @@ TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
     EXPECT_EQ(os().textDraws[2].text, u" 可以回血  点");
 }
 
-TEST_F(OverlayTest, MeasuresTheGameWindowsOuterSize) {
+TEST_F(OverlayTest, MeasuresTheGameWindowsClientAreaOnTheScreen) {
     gameAttachment.gameWindow =
         os().addTopLevelWindow("RiotWindowClass", "t", win::RECT{200, 100, 1480, 820});
     measureGameWindow();
+    EXPECT_EQ(overlayLeft, 200);
+    EXPECT_EQ(overlayTop, 100);
     EXPECT_EQ(overlayWidth, 1280);
     EXPECT_EQ(overlayHeight, 720);
-    EXPECT_EQ(os().countCalls("GetWindowRect"), 2u);
+    EXPECT_EQ(os().countCalls("GetClientRect"), 1u);
+    EXPECT_EQ(os().countCalls("ClientToScreen"), 2u);
 
-    gameAttachment.gameWindow = nullptr; // not a window: 0 x 0
+    gameAttachment.gameWindow = nullptr; // not a window: 0 x 0 at (0, 0)
     measureGameWindow();
+    EXPECT_EQ(overlayLeft, 0);
+    EXPECT_EQ(overlayTop, 0);
     EXPECT_EQ(overlayWidth, 0);
     EXPECT_EQ(overlayHeight, 0);
 }
@@ -276,9 +281,11 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     const std::vector<std::string> states = {"SetRenderState(0xDE7, 0x7, 0x0)",
                                              "SetRenderState(0xDE7, 0x89, 0x0)",
                                              "SetRenderState(0xDE7, 0x16, 0x1)"};
-    // Each turn looks where the player is before it draws; with no game window and no foreground window,
-    // the overlay stays as it is.
+    // Each turn reads where the game lies and looks where the player is before it draws; with no game window
+    // and no foreground window, the overlay stays as it is.
     const std::vector<std::string> frame = {"IsIconic(null)",
+                                            "GetClientRect(null)",
+                                            "IsIconic(null)",
                                             "GetForegroundWindow()",
                                             "Clear(0xDE7, 0x0, null, 0x1, 0x0, 1, 0x0)",
                                             "BeginScene(0xDE7)",
@@ -292,7 +299,7 @@ TEST_F(OverlayTest, EveryFrameDrawsInsideItsSceneAfterTheStatesWereSetOnce) {
     for (int i = 0; i < 2; ++i)
         expected.insert(expected.end(), frame.begin(), frame.end());
     // The third frame leaves the loop from inside its routine, before its scene is closed.
-    expected.insert(expected.end(), frame.begin(), frame.begin() + 8);
+    expected.insert(expected.end(), frame.begin(), frame.begin() + 10);
     std::vector<std::string> deviceCalls = os().calls; // the texts' decoding aside
     std::erase_if(deviceCalls,
                   [](const std::string& call) { return call.starts_with("MultiByteToWideChar"); });

@@ -7,6 +7,7 @@
 #include "app/attach.h"
 #include "app/main_window.h"
 #include "figures/game_values.h"
+#include "overlay/game_place.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
@@ -23,6 +24,7 @@ void resetProgramState() {
     std::construct_at(&rendererState);
     std::destroy_at(&unseenLines);
     std::construct_at(&unseenLines);
+    resetGamePlaceState();
     attachState = AttachState{};
     mainWindowState = MainWindowState{};
 }

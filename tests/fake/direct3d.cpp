@@ -257,7 +257,8 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
     *font = nullptr;
     if (device == nullptr) return D3DERR_INVALIDCALL;
     if (fake::failsNow("D3DXCreateFontW")) return fake::E_OUTOFMEMORY;
-    *font = fake::d3dxObject<ID3DXFont>(0xF0);
+    // Each font its own object; the first one keeps the value the call logs have always shown.
+    *font = fake::d3dxObject<ID3DXFont>(0xF0 + 0x1000 * (os().fonts.size() - 1));
     return 0;
 }
 

@@ -16,6 +16,14 @@
 //   asks asynchronously: ShowWindowAsync, or SetWindowPos with SWP_ASYNCWINDOWPOS, leave the change for the
 //   owner's next look at its queue and return at once (ShowWindowAsync, SetWindowPos). Either can fail, as
 //   when the owner's queue is full (ERROR_NOT_ENOUGH_QUOTA): scripted with Os::failures.
+// - GetClientRect, ClientToScreen and GetWindowPlacement answer for any process's window; the client area is
+//   the rectangle inset by the frame its style has at its monitor's DPI; a window that is not one fails
+//   (GetClientRect, ClientToScreen); GetWindowPlacement fails unless the record's length is set
+//   (WINDOWPLACEMENT).
+// - A per-monitor-aware window moved onto a monitor of another DPI gets WM_DPICHANGED, with a suggested
+//   rectangle of its size scaled to the new DPI (WM_DPICHANGED).
+// - FindWindowExA searches the top-level windows in z-order, after `childAfter` when one is given
+//   (FindWindowEx).
 // - GetWindowThreadProcessId answers the owner's thread and process, and 0 for a window that is not one;
 //   IsIconic whether the window is minimised; GetWindow walks the z-order of the top-level windows, its
 //   first and last being those of the window's own band (GetWindowThreadProcessId, IsIconic, GetWindow).
@@ -128,8 +136,22 @@ void noteWaitFor(const CreatedWindow& w, const char* call) {
 void setWindowPos(win::HWND window, win::HWND insertAfter, int x, int y, int cx, int cy, win::UINT flags) {
     CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return;
+    const auto monitorOf = [](const CreatedWindow& at) {
+        return monitorAt(at.x + at.width / 2, at.y + at.height / 2);
+    };
+    const size_t monitorBefore = monitorOf(*w);
     if (!(flags & win::SWP_NOMOVE)) w->x = x, w->y = y;
     if (!(flags & win::SWP_NOSIZE)) w->width = cx, w->height = cy;
+    // Moved onto another monitor of another DPI: Windows tells the window, suggesting its size at that DPI.
+    if (const size_t now = monitorOf(*w);
+        topLevel(*w) && now != monitorBefore && os().monitors[now].dpi != w->dpi) {
+        const win::UINT before = w->dpi, dpi = os().monitors[now].dpi;
+        const win::RECT suggested{w->x, w->y, w->x + scaled(w->width, dpi, static_cast<int>(before)),
+                                  w->y + scaled(w->height, dpi, static_cast<int>(before))};
+        os().changeDpi(window, dpi, suggested);
+        w = os().window(window); // the procedure may have made windows
+        if (w == nullptr || w->destroyed) return;
+    }
     // The top-most band is a place in the z-order: only this call moves a window into it or out of it.
     if (!(flags & win::SWP_NOZORDER) && topLevel(*w)) {
         if (insertAfter == win::HWND_TOPMOST) w->exStyle |= win::WS_EX_TOPMOST;
@@ -230,13 +252,41 @@ TopLevelWindow* otherProcessWindow(win::HWND handle) {
 } // namespace
 
 void WindowArea::bringForward(win::HWND handle) {
-    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) w->minimised = false;
+    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr && w->minimised) {
+        w->minimised = false;
+        w->rect = w->restoreTo.value_or(w->rect);
+        w->restoreTo.reset();
+    }
     activate(handle, "bringForward");
     raiseInBand(handle); // activating the active window changes nothing, and so does not raise it
 }
 
+void WindowArea::placeWindow(win::HWND handle, win::RECT rect) {
+    TopLevelWindow* w = otherProcessWindow(handle);
+    if (w == nullptr) return;
+    w->minimised = w->maximised = false;
+    w->rect = rect;
+    w->restoreTo.reset(), w->normalPlace.reset();
+}
+
+void WindowArea::maximise(win::HWND handle) {
+    TopLevelWindow* w = otherProcessWindow(handle);
+    if (w == nullptr || w->maximised) return;
+    const win::RECT normal = w->minimised ? w->restoreTo.value_or(w->rect) : w->rect;
+    w->normalPlace = w->normalPlace.value_or(normal);
+    const win::RECT& place = w->normalPlace.value();
+    w->rect = os().monitors[monitorAt((place.left + place.right) / 2, (place.top + place.bottom) / 2)].rect;
+    w->maximised = true, w->minimised = false;
+    w->restoreTo.reset();
+}
+
 void WindowArea::minimise(win::HWND handle) {
-    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr) w->minimised = true;
+    if (TopLevelWindow* w = otherProcessWindow(handle); w != nullptr && !w->minimised) {
+        w->minimised = true;
+        w->restoreTo = w->rect;
+        w->rect = win::RECT{MINIMISED_AT, MINIMISED_AT, MINIMISED_AT + MINIMISED_WIDTH,
+                            MINIMISED_AT + MINIMISED_HEIGHT};
+    }
     if (os().activeWindow == handle) activate(nextToActivate(handle), "minimise");
 }
 
@@ -270,7 +320,14 @@ const win::WNDCLASSEXW* WindowArea::registeredClass(const std::u16string& classN
     return nullptr;
 }
 
+bool WindowArea::isWindow(win::HWND handle) {
+    if (otherProcessWindow(handle) != nullptr) return true;
+    const CreatedWindow* w = window(handle);
+    return w != nullptr && !w->destroyed;
+}
+
 win::RECT WindowArea::screenRect(win::HWND handle) {
+    if (const TopLevelWindow* other = otherProcessWindow(handle); other != nullptr) return other->rect;
     const CreatedWindow* w = window(handle);
     if (w == nullptr) return win::RECT{};
     int left = w->x, top = w->y;
@@ -282,14 +339,27 @@ win::RECT WindowArea::screenRect(win::HWND handle) {
 }
 
 win::RECT WindowArea::clientRect(win::HWND handle) {
+    const TopLevelWindow* other = otherProcessWindow(handle);
     const CreatedWindow* w = window(handle);
     win::RECT r = screenRect(handle);
-    if (w == nullptr) return r;
-    const FrameMetrics m = os().frameOf(handle);
-    if (w->style & (WS_BORDER | WS_DLGFRAME)) {
+    if (w == nullptr && other == nullptr) return r;
+    const win::DWORD style = other != nullptr ? other->style : w->style;
+    // Another process's window has its frame drawn for the monitor it lies on; a maximised one has its
+    // sizing frame pushed off the monitor, so its client area is the monitor less its caption.
+    FrameMetrics m =
+        other != nullptr
+            ? os().frameAt(os().monitors[monitorAt((r.left + r.right) / 2, (r.top + r.bottom) / 2)].dpi)
+            : os().frameOf(handle);
+    if (other != nullptr && other->maximised) {
+        if ((style & win::WS_CAPTION) == win::WS_CAPTION) r.top += m.caption;
+        return r;
+    }
+    if (style & (WS_BORDER | WS_DLGFRAME)) {
         r.left += m.frame, r.top += m.frame, r.right -= m.frame, r.bottom -= m.frame;
     }
-    if ((w->style & win::WS_CAPTION) == win::WS_CAPTION) r.top += m.caption;
+    if ((style & win::WS_CAPTION) == win::WS_CAPTION) r.top += m.caption;
+    // What the frame leaves of a caption-sized window may be nothing.
+    r.right = std::max(r.right, r.left), r.bottom = std::max(r.bottom, r.top);
     return r;
 }
 
@@ -313,12 +383,59 @@ namespace win {
 
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName) {
     fake::record("FindWindowExA", parent, childAfter, className, windowName);
-    for (const fake::TopLevelWindow& w : os().topLevelWindows) {
-        if ((className == nullptr || w.className == className) &&
-            (windowName == nullptr || w.title == windowName))
-            return w.handle;
+    const std::vector<HWND>& z = os().zOrder;
+    auto from = z.begin();
+    if (childAfter != nullptr) {
+        from = std::find(z.begin(), z.end(), childAfter);
+        if (from == z.end()) return nullptr;
+        ++from;
+    }
+    for (auto at = from; at != z.end(); ++at) {
+        const fake::TopLevelWindow* w = fake::otherProcessWindow(*at);
+        if (w != nullptr && (className == nullptr || w->className == className) &&
+            (windowName == nullptr || w->title == windowName))
+            return w->handle;
     }
     return nullptr;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    fake::record("GetClientRect", window);
+    if (fake::failsNow("GetClientRect") || !os().isWindow(window)) {
+        fake::setLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+        return FALSE;
+    }
+    const RECT client = os().clientRect(window);
+    *rect = RECT{0, 0, client.right - client.left, client.bottom - client.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point) {
+    fake::record("ClientToScreen", window);
+    if (fake::failsNow("ClientToScreen") || !os().isWindow(window)) return FALSE;
+    const RECT client = os().clientRect(window);
+    point->x += client.left, point->y += client.top;
+    return TRUE;
+}
+
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+    fake::record("GetWindowPlacement", window);
+    if (!os().isWindow(window) || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const UINT SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
+    if (const fake::TopLevelWindow* w = fake::otherProcessWindow(window); w != nullptr) {
+        placement->showCmd = w->minimised   ? SW_SHOWMINIMIZED
+                             : w->maximised ? SW_SHOWMAXIMIZED
+                                            : SW_SHOWNORMAL;
+        placement->rcNormalPosition =
+            w->normalPlace.value_or(w->minimised ? w->restoreTo.value_or(w->rect) : w->rect);
+        return TRUE;
+    }
+    const fake::CreatedWindow* w = os().window(window);
+    placement->showCmd = w->shown == fake::Shown::Minimised   ? SW_SHOWMINIMIZED
+                         : w->shown == fake::Shown::Maximised ? SW_SHOWMAXIMIZED
+                                                              : SW_SHOWNORMAL;
+    placement->rcNormalPosition = w->normalPlace.value_or(os().screenRect(window));
+    return TRUE;
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {

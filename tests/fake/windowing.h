@@ -56,14 +56,24 @@ inline constexpr int MINIMISED_WIDTH = 160, MINIMISED_HEIGHT = 28;
 inline constexpr win::DWORD PROGRAM_UI_THREAD = 0x0ACC;
 inline constexpr win::DWORD OTHER_PROCESS_THREAD = 0x0BCC;
 
+// A window style with a caption and a sizing frame, as a windowed game has.
+inline constexpr win::DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+
 struct TopLevelWindow {
     win::HWND handle;
     std::string className;
     std::string title;
-    win::RECT rect;
+    win::RECT rect;           // outer, in screen coordinates; a caption at the parking place while minimised
     win::DWORD processId = 0; // the process that owns it
     bool topMost = false;     // in the top-most band of the z-order
     bool minimised = false;
+    // Borderless unless a script gives it a frame: its client area is then its whole rectangle.
+    win::DWORD style = win::WS_POPUP;
+    bool maximised = false;
+    // Where it goes back to: from minimised, the rectangle it had (maximised or not); from maximised, its
+    // normal place, which GetWindowPlacement reports in both states.
+    std::optional<win::RECT> restoreTo = std::nullopt;
+    std::optional<win::RECT> normalPlace = std::nullopt;
 };
 
 // What SetLayeredWindowAttributes was given.
@@ -153,7 +163,15 @@ struct WindowArea {
     //   for SW_MINIMIZE, and the minimised one keeps its place in the z-order;
     // - makes another process's window top-most (its SetWindowPos with HWND_TOPMOST): on top of the
     //   top-most band, the activation unchanged.
+    // - moves or sizes another process's window (its SetWindowPos, a resolution change): a maximised one
+    //   is back in its normal state;
+    // - maximises it: it fills the work area of the monitor that holds its centre (no taskbar here, so the
+    //   monitor), and its normal place is kept;
+    // - minimising parks it at (-32000, -32000) with a caption's size, its place kept for the restore that
+    //   bringing it forward makes.
     void bringForward(win::HWND handle);
+    void placeWindow(win::HWND handle, win::RECT rect);
+    void maximise(win::HWND handle);
     void minimise(win::HWND handle);
     void makeTopMost(win::HWND handle);
     bool isTopMost(win::HWND handle);
@@ -161,7 +179,9 @@ struct WindowArea {
     CreatedWindow* windowWithTitle(const std::u16string& title);
     // As IsWindowVisible: the window and every parent it has carry WS_VISIBLE.
     bool isVisible(win::HWND handle);
-    // The window's outer rectangle and its client rectangle, in screen coordinates.
+    // As IsWindow: the program's window not destroyed, or another process's that is still there.
+    bool isWindow(win::HWND handle);
+    // The window's outer rectangle and its client rectangle, in screen coordinates; any process's window.
     win::RECT screenRect(win::HWND handle);
     win::RECT clientRect(win::HWND handle);
     // The class the program registered under this name; null for the system's own classes.

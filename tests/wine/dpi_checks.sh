@@ -79,9 +79,9 @@ traced_line_boxes() {
 }
 
 # The rows that each panel colour (green, blue, red, spring green; see panel_colours) lights in the
-# top-left WIDTHxHEIGHT of a screenshot: "FIRST-LAST" per colour, "-" for one not seen.
+# overlay's top-left WIDTHxHEIGHT in a screenshot: "FIRST-LAST" per colour, "-" for one not seen.
 colour_rows() {
-    convert "$1" -crop "$2+0+0" +repage txt:- | awk -F'[ ,:()]+' '
+    convert "$1" -crop "$2+$OVERLAY_X+$OVERLAY_Y" +repage txt:- | awk -F'[ ,:()]+' '
         NR > 1 {
             y = $2; r = $3; g = $4; b = $5
             if (g > 70 && r * 4 < g && b * 4 < g) c = 1
@@ -276,8 +276,8 @@ dpi_line_rows=""
 dpi_overlay_checks() {
     local dpi=$1 trace=$2 row colour d3dcolor left top boxes=""
     attach_with_talent ""
-    check "[$dpi DPI] the overlay VORUZA at (0, 0) with the game window's size" \
-        same "$(drive rect VORUZA)" "0 0 1024 768"
+    check "[$dpi DPI] the overlay VORUZA over the game window's client area" \
+        same "$(drive rect VORUZA)" "$(game_client_rect)"
     local region
     region="$(($(scaled 1 "$dpi") + $(scaled 500 "$dpi")))x$(($(scaled 200 "$dpi") + $(scaled 100 "$dpi")))"
     dpi_line_rows=$(await_colour_rows "$WORK/dpi-$dpi-overlay.png" "$region")

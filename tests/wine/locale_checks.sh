@@ -44,7 +44,7 @@ lower_lines_pixels() {
     local now previous=torn
     for _ in $(seq 30); do
         import -window root "$1"
-        now=$(convert "$1" -crop 500x120+0+95 +repage rgb:- | md5sum | cut -c1-32)
+        now=$(convert "$1" -crop "$(overlay_region 500 120 0 95)" +repage rgb:- | md5sum | cut -c1-32)
         [[ $now == "$previous" ]] && { echo "$now"; return; }
         previous=$now
     done
@@ -62,8 +62,8 @@ differing_pixels() {
         for (my $i = 0; $i < @$x; $i += 3) {
             $count++ if grep { abs($x->[$i + $_] - $y->[$i + $_]) > 8 } 0 .. 2;
         }
-        print "$count\n"' <(convert "$1" -crop 500x120+0+95 +repage rgb:-) \
-        <(convert "$2" -crop 500x120+0+95 +repage rgb:-)
+        print "$count\n"' <(convert "$1" -crop "$(overlay_region 500 120 0 95)" +repage rgb:-) \
+        <(convert "$2" -crop "$(overlay_region 500 120 0 95)" +repage rgb:-)
 }
 
 # Each locale as "LOCALE:CODE PAGE".

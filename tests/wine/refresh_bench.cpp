@@ -1,14 +1,16 @@
 // Measures the program's refresh through the real binding against the running simulated game.
 //
-//   refresh_bench bench N   N refreshes without drawing (each after a render turn's look at the
-//                           foreground) and N rounds of a baseline that makes only the
-//                           operating-system calls a refresh has to make, interleaved in small blocks;
+//   refresh_bench bench N   N refreshes without drawing (each after a render turn's looks at the
+//                           game's client area and the foreground) and N rounds of a baseline that makes only
+//                           the operating-system calls a refresh has to make, interleaved in small blocks;
 //                           prints the median cost of each and the median and quartiles of the per-pair
 //                           ratios
 //   refresh_bench soak N    N refreshes; prints the process's handle count, private memory and the live
 //                           allocations of this program after a warm-up, every tenth of the run and at the
 //                           end
 #include "platform/windows_api.h"
+// Before the platform headers, whose WM_APP is a macro.
+#include "overlay/game_place.h"
 
 #include <windows.h>
 
@@ -73,6 +75,7 @@ namespace {
 
 size_t decodedUnits = 0;
 size_t gameInFront = 0;
+size_t gamePlacesRead = 0;
 
 size_t unitsOf(const WideText& text) {
     size_t n = 0;
@@ -82,8 +85,10 @@ size_t unitsOf(const WideText& text) {
 }
 
 // A frame's work up to the panel, with the panel's text work (joining the third line and decoding the four
-// lines for the font) and the render turn's look at where the player is, which comes before it.
+// lines for the font) and the render turn's looks at where the game lies and where the player is, which come
+// before it.
 void refreshOnce() {
+    gamePlacesRead += readGameClientArea(gameAttachment.gameWindow).has_value();
     // While the game is in front the turn also walks up the z-order from the overlay, which lies near the
     // top; the walk up from the foreground window stands in for it.
     gameInFront += whoIsInFront(InFront::ThisProgram) == InFront::Game;

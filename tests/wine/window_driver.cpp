@@ -7,6 +7,7 @@
 //   window_driver wait TITLE [TIMEOUT_MS]          prints the window handle once a top-level window exists
 //   window_driver gone TITLE [TIMEOUT_MS]          succeeds once no such window exists
 //   window_driver rect TITLE                       prints "left top right bottom"
+//   window_driver placement TITLE                  prints "show=S normal=L T R B" (GetWindowPlacement)
 //   window_driver exstyle TITLE                    prints the extended style in hex
 //   window_driver visible TITLE                    prints "visible=V": 1 when the window is shown
 //   window_driver shown TITLE                      prints "iconic=I zoomed=Z": 1 when the window is
@@ -17,6 +18,8 @@
 //   window_driver click TITLE CAPTION              clicks a control (button or radio box)
 //   window_driver move TITLE X Y                   moves the window; its size and z-order stay (the move is
 //                                                  sent, so it has happened when this returns)
+//   window_driver size TITLE W H                   gives the window an outer size of W x H; its place and
+//                                                  z-order stay (sent, as the move)
 //   window_driver close TITLE                      asks the window to close
 //   window_driver key TITLE VK                     posts a key press to the window
 //   window_driver syscommand TITLE SC              posts WM_SYSCOMMAND with SC (e.g. 0xF020, Minimize) to
@@ -298,6 +301,14 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
         return 0;
     }
+    if (is(command, L"placement")) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (!GetWindowPlacement(window, &placement)) return fail("no placement", title);
+        const RECT& r = placement.rcNormalPosition;
+        std::printf("show=%u normal=%ld %ld %ld %ld\n", placement.showCmd, r.left, r.top, r.right, r.bottom);
+        return 0;
+    }
     if (is(command, L"exstyle")) {
         std::printf("%08lX\n", static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)));
         return 0;
@@ -338,6 +349,10 @@ int wmain(int argc, wchar_t** argv) {
     if (is(command, L"move") && argc > 4) {
         const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
         return SetWindowPos(window, nullptr, _wtoi(argv[3]), _wtoi(argv[4]), 0, 0, flags) ? 0 : 1;
+    }
+    if (is(command, L"size") && argc > 4) {
+        const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+        return SetWindowPos(window, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]), flags) ? 0 : 1;
     }
     if (is(command, L"activate")) return SetForegroundWindow(window) ? 0 : 1;
     if (is(command, L"topmost")) {

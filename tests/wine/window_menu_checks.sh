@@ -19,7 +19,7 @@ wine_checks_window_menu() {
     await_panel "$WORK/window-menu-before.png"
     local rect bands places offset
     rect=$(drive rect VORUZA)
-    check "the overlay covers the game window's size at (0, 0)" seen "$rect" '^0 0 1024 768$'
+    check "the overlay covers the game window's client area" same "$rect" "$(game_client_rect)"
     bands=$(await_colour_rows "$WORK/window-menu-before.png" 500x260)
     check "the four lines are on screen before the commands" seen "$bands" '^[0-9]+-[0-9]+( [0-9]+-[0-9]+){3}$'
     places=$(traced_places_from "$trace" 0)

@@ -98,11 +98,45 @@ stop_started() {
     end_process "$game_pid"
 }
 
+# Where the overlay lies, as learnt last (learn_overlay_place): the screen point of its top-left corner. It
+# covers the game's client area, so it follows the game's window.
+OVERLAY_X=0 OVERLAY_Y=0
+learn_overlay_place() {
+    local rect
+    rect=$(drive rect VORUZA)
+    [[ $rect =~ ^(-?[0-9]+)\ (-?[0-9]+)\  ]] && OVERLAY_X=${BASH_REMATCH[1]} OVERLAY_Y=${BASH_REMATCH[2]}
+    return 0
+}
+
+# A region WxH at (X, Y) from the overlay's top-left corner, as a crop geometry of the screen.
+overlay_region() { echo "$1x$2+$((OVERLAY_X + $3))+$((OVERLAY_Y + $4))"; }
+
+# The game window's client area on the screen: "left top right bottom".
+game_client_rect() {
+    local w h x y
+    read -r w h x y <<<"$(drive client "$GAME_TITLE")"
+    echo "$x $y $((x + w)) $((y + h))"
+}
+
+# The overlay's rectangle once it lies over the game's client area (the render thread notices a change at
+# its next turn, a few a second under emulation; the bound, 120 s, only guards against a hang). Prints the
+# overlay's rectangle as it last was. Run in a command substitution, so the caller learns the place after.
+await_overlay_over_game() {
+    local rect deadline=$((SECONDS + 120))
+    while ((SECONDS < deadline)); do
+        rect=$(drive rect VORUZA)
+        [[ $rect == "$(game_client_rect)" ]] && break
+        sleep 0.5
+    done
+    echo "$rect"
+}
+
 # The four panel lines: which of the colours green, blue, red and spring green dominate the rows at
-# y 50, 100, 150 and 200 of a screenshot (the overlay's top-left corner is the screen's). Prints one word per line found, e.g. "green blue red spring".
+# y 50, 100, 150 and 200 of the overlay in a screenshot. Prints one word per line found, e.g. "green blue red
+# spring".
 panel_colours() {
     local shot=$1
-    convert "$shot" -crop 500x250+0+45 +repage txt:- | awk -F'[ ,:()]+' '
+    convert "$shot" -crop "$(overlay_region 500 250 0 45)" +repage txt:- | awk -F'[ ,:()]+' '
         NR > 1 {
             y = $2 + 45; r = $3; g = $4; b = $5
             if (r + g + b < 80) next
@@ -219,6 +253,7 @@ attach_with_talent() {
     [[ -n $talent ]] && drive click "$MAIN_TITLE" "$talent" >/dev/null
     drive click "$MAIN_TITLE" "初始化" >/dev/null
     drive wait VORUZA 40000 >/dev/null
+    learn_overlay_place
 }
 
 # Screenshots into $1 until the four panel lines show. Direct3D and the font start slowly under emulation
@@ -278,9 +313,13 @@ apply_game_change() {
 # The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text.
 band_hash() {
     local band
-    band=$(convert "$1" -crop 500x16+0+150 +repage rgb:- | od -An -v -tu1 -w3 |
+    band=$(convert "$1" -crop "$(overlay_region 500 16 0 150)" +repage rgb:- | od -An -v -tu1 -w3 |
         awk '$1 > 70 && $2 * 4 < $1 && $3 * 4 < $1 {n++} END {print n + 0}')
-    if ((band < 20)); then echo torn; else convert "$1" -crop 500x16+0+150 +repage rgb:- | md5sum | cut -c1-32; fi
+    if ((band < 20)); then
+        echo torn
+    else
+        convert "$1" -crop "$(overlay_region 500 16 0 150)" +repage rgb:- | md5sum | cut -c1-32
+    fi
 }
 
 # The game's count of left clicks before and after a real X click at a screen point: "BEFORE -> AFTER".
@@ -305,8 +344,8 @@ wine_checks_with_game() {
         start_game gamesim/scenarios/midgame.txt
         start_program
         if [[ $talent == 砍倒 ]]; then attach_with_talent ""; else attach_with_talent "$talent"; fi
-        check "[$talent] overlay VORUZA at (0, 0) with the game window's outer size" \
-            seen "$(drive rect VORUZA)" '^0 0 1024 768$'
+        check "[$talent] overlay VORUZA over the game window's client area" \
+            same "$(drive rect VORUZA)" "$(game_client_rect)"
         check "[$talent] overlay is layered, click-through and a tool window" \
             seen "$(drive exstyle VORUZA)" '^000900A[08]$'
         others=""
@@ -328,13 +367,13 @@ wine_checks_with_game() {
             step "Wine: the game window moves, then a scenario change reaches the screen"
             drive move "$GAME_TITLE" 300 200 >/dev/null
             check "the game window moves to (300, 200)" seen "$(drive rect "$GAME_TITLE")" '^300 200 1324 968$'
+            # The render thread moves the overlay at its next turn; the UI thread makes the move.
+            check "after the game window moved, the overlay lies over its client area again" \
+                same "$(await_overlay_over_game)" "$(game_client_rect)"
+            learn_overlay_place
             apply_game_change attackDamage=420
             check "after the game's memory changes, the attack line on screen changes" \
                 seen "$(attack_line_change "${attack_line[$talent]}")" '^changed$'
-            # Frames have been drawn since the move, and the UI thread, which owns the overlay, has
-            # handled what came before: a program that followed the game window would have moved it.
-            check "after the game window moved, the overlay stays at (0, 0) with its size" \
-                seen "$(drive flush "$MAIN_TITLE" 30000 && drive rect VORUZA)" '^0 0 1024 768$'
             await_exit_after "$program_pid" 30 tell_game exit
             check "ending the game ends the program with exit code 0" seen "$exit_code" '^0$'
             ;;

@@ -1,0 +1,159 @@
+// The overlay follows the game's client area: four calls a turn (IsIconic, GetClientRect, ClientToScreen
+// twice), and a change only when the rectangle changed.
+#include "overlay/game_place.h"
+
+#include <memory>
+
+#include "gameaccess/game_client.h"
+#include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "platform/display_scaling.h"
+
+GamePlaceState gamePlaceState;
+
+void resetGamePlaceState() {
+    std::destroy_at(&gamePlaceState);
+    std::construct_at(&gamePlaceState);
+}
+
+namespace {
+
+// Windows parks a minimised top-level window at (-32000, -32000); its client corner lies a frame inside, so
+// a corner within this reach of it counts as parked. Monitors that far up and left at once are not expected.
+constexpr win::LONG PARKED_AT = -32000, PARKED_REACH = 1000;
+
+bool parked(const win::RECT& r) {
+    return r.left >= PARKED_AT && r.left < PARKED_AT + PARKED_REACH && r.top >= PARKED_AT &&
+           r.top < PARKED_AT + PARKED_REACH;
+}
+
+bool sameRect(const win::RECT& a, const win::RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool sameSize(const win::RECT& a, const win::RECT& b) {
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+// Where a minimised window goes back to: GetWindowPlacement's normal place, a size the lines fit in until
+// the game is restored and its client area replaces it. Wine reports the minimised strip itself as the
+// normal place (measured), against the documentation of WINDOWPLACEMENT: a normal place that is the
+// window's rectangle now, or none, gives the primary screen's size instead, never a caption's.
+win::RECT restoredPlace(win::HWND game) {
+    win::WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    win::RECT now{};
+    const bool known = win::GetWindowPlacement(game, &placement) != win::FALSE;
+    if (known && !(win::GetWindowRect(game, &now) && sameRect(now, placement.rcNormalPosition)))
+        return placement.rcNormalPosition;
+    return win::RECT{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+}
+
+win::UINT dpiAtCorner(const win::RECT& rect) {
+    return dpiAtPoint(win::POINT{rect.left, rect.top});
+}
+
+} // namespace
+
+std::optional<win::RECT> readGameClientArea(win::HWND game) {
+    // Windows parks a minimised window far off every monitor; Wine lays it as a strip at the bottom-left
+    // of the screen, which is a place on it. Asked first, then the parking place is still refused: the
+    // window may be minimised between the calls.
+    if (win::IsIconic(game)) return std::nullopt;
+    win::RECT client{};
+    if (!win::GetClientRect(game, &client)) return std::nullopt;
+    win::POINT topLeft{client.left, client.top}, bottomRight{client.right, client.bottom};
+    if (!win::ClientToScreen(game, &topLeft) || !win::ClientToScreen(game, &bottomRight)) return std::nullopt;
+    const win::RECT area{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
+    if (parked(area)) return std::nullopt;
+    return area;
+}
+
+win::HWND findGameWindowAgain() {
+    win::HWND candidate = nullptr;
+    for (int step = 0; step < Z_ORDER_STEPS; ++step) {
+        candidate = win::FindWindowExA(nullptr, candidate, GAME_WINDOW_CLASS, GAME_WINDOW_TITLE);
+        if (candidate == nullptr) return nullptr;
+        win::DWORD owner = 0;
+        if (win::GetWindowThreadProcessId(candidate, &owner) != 0 && owner == gameAttachment.gameProcessId)
+            return candidate;
+    }
+    return nullptr;
+}
+
+OverlayPlace placeAtAttach() {
+    OverlayPlace place;
+    gamePlaceState.startsHidden = false;
+    if (const std::optional<win::RECT> area = readGameClientArea(gameAttachment.gameWindow)) {
+        place.rect = *area;
+    } else if (win::IsIconic(gameAttachment.gameWindow)) {
+        place.rect = restoredPlace(gameAttachment.gameWindow);
+        gamePlaceState.startsHidden = true;
+    }
+    place.dpi = dpiAtCorner(place.rect);
+    gamePlaceState.atAttach = place;
+    return place;
+}
+
+bool followGamePlace(win::HWND overlay, GamePlaceTurns& turns) {
+    if (gamePlaceState.resizing.load(std::memory_order_acquire)) return false;
+    if (!turns.place) turns.place = gamePlaceState.atAttach;
+    std::optional<win::RECT> area = readGameClientArea(gameAttachment.gameWindow);
+    // A window that is no longer one: the game made its window again (some do on a change of display mode).
+    // Until the new one is found the overlay lies over nothing of the game.
+    if (!area && gameAttachment.gameWindow != nullptr &&
+        win::GetWindowThreadProcessId(gameAttachment.gameWindow, nullptr) == 0) {
+        const win::HWND again = findGameWindowAgain();
+        turns.gameWindowFound = again != nullptr;
+        if (again == nullptr) return true;
+        gameAttachment.gameWindow = again; // read by the render thread alone from here on
+        area = readGameClientArea(again);
+    }
+    if (!area || sameRect(*area, turns.place->rect)) return true;
+    const OverlayPlace now{*area, dpiAtCorner(*area)};
+    if (sameSize(now.rect, turns.place->rect) && now.dpi == turns.place->dpi) {
+        const win::UINT onlyMove =
+            win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_ASYNCWINDOWPOS;
+        // Refused (the overlay closed): asked again next turn.
+        if (win::SetWindowPos(overlay, nullptr, now.rect.left, now.rect.top, 0, 0, onlyMove))
+            turns.place = now;
+        return true;
+    }
+    gamePlaceState.wanted = now;
+    gamePlaceState.resizing.store(true, std::memory_order_release);
+    if (!win::PostMessageW(overlay, WM_RESIZE_OVERLAY, 0, 0)) {
+        gamePlaceState.resizing.store(false, std::memory_order_release);
+        return true;
+    }
+    turns.place = now;
+    return false;
+}
+
+void resizeOverlay(win::HWND overlay) {
+    if (!gamePlaceState.resizing.load(std::memory_order_acquire)) return; // an old request, already answered
+    const OverlayPlace& wanted = gamePlaceState.wanted;
+    const win::RECT& r = wanted.rect;
+    const win::LONG width = r.right - r.left, height = r.bottom - r.top;
+    win::RECT before{};
+    win::GetWindowRect(overlay, &before);
+    win::SetWindowPos(overlay, nullptr, r.left, r.top, width, height,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (overlayDevice != nullptr) {
+        if (before.right - before.left != width || before.bottom - before.top != height) {
+            // A failed reset leaves the device lost: the render thread's next Present says so, and the repair
+            // resets it with these figures.
+            devicePresentParameters.BackBufferWidth = static_cast<win::UINT>(width);
+            devicePresentParameters.BackBufferHeight = static_cast<win::UINT>(height);
+            if (resetDeviceWithResources() == win::D3D_OK) {
+                ++gamePlaceState.resets;
+                setRenderStates(); // a reset puts every render state back to its default
+            }
+        }
+        if (wanted.dpi != panelLayout.dpi) {
+            makePanelFont(wanted.dpi);
+            ++gamePlaceState.fontsRemade;
+        }
+    }
+    gamePlaceState.resizing.store(false, std::memory_order_release);
+}
