@@ -99,11 +99,16 @@ overlay_over_game() {
         '^green blue red spring$'
 }
 
+# Ends a process this script started, by its pid $1 (nothing when empty); a hang is bounded.
+end_started_pid() {
+    [[ -n $1 ]] || return 0
+    kill "$1" 2>/dev/null
+    timeout 20 tail --pid="$1" -f /dev/null || kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
 end_other_program() {
-    [[ -n $other_pid ]] || return 0
-    kill "$other_pid" 2>/dev/null
-    timeout 20 tail --pid="$other_pid" -f /dev/null || kill -KILL "$other_pid" 2>/dev/null
-    wait "$other_pid" 2>/dev/null
+    end_started_pid "$other_pid"
     other_pid=""
 }
 

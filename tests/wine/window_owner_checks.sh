@@ -13,10 +13,7 @@ relay_pid() { printf '%08x' "$(sed -n 's/^pid=//p' "$1")"; }
 reading_opens_of() { grep -ac ":Call KERNEL32.OpenProcess(00000010,00000000,$1)" "$FOLLOW_TRACE"; }
 
 end_first_game() {
-    [[ -n $first_game_pid ]] || return 0
-    kill "$first_game_pid" 2>/dev/null
-    timeout 20 tail --pid="$first_game_pid" -f /dev/null || kill -KILL "$first_game_pid" 2>/dev/null
-    wait "$first_game_pid" 2>/dev/null
+    end_started_pid "$first_game_pid"
     first_game_pid=""
 }
 
