@@ -258,9 +258,20 @@ attach_with_talent() {
 
 # Screenshots into $1 until the four panel lines show. Direct3D and the font start slowly under emulation
 # (seconds, some tens of them on a loaded machine); the bound only guards against a hang.
+# The X server stacks windows of different processes by their last raise, not by Windows' z-order: the
+# game's window, raised on the X server when it is activated, covers the top-most overlay although Windows
+# keeps the overlay above it (Wine's X11 driver cannot stack a window against another process's). Windows
+# shows its z-order; so while that puts the overlay above the game, the overlay's X window is raised to
+# match before a shot. A z-order with the game above the overlay is left as it is.
+show_as_windows_stacks() {
+    [[ $(drive above VORUZA "$GAME_TITLE") == above=1 ]] || return 0
+    xdotool search --name '^VORUZA$' windowraise >/dev/null 2>&1 || true
+}
+
 await_panel() {
     local deadline=$((SECONDS + 300))
     while ((SECONDS < deadline)); do
+        show_as_windows_stacks
         import -window root "$1"
         [[ $(panel_colours "$1") == "green blue red spring" ]] && return 0
         sleep 1
@@ -273,6 +284,7 @@ await_panel() {
 # of it, or parts of two, and the next shot does not repeat it); "torn" if none do within the bound.
 attack_line_now() {
     local hash previous=torn
+    show_as_windows_stacks
     for _ in $(seq 30); do
         import -window root "$WORK/attack-line.png"
         hash=$(band_hash "$WORK/attack-line.png")
