@@ -289,7 +289,7 @@ attack_line_now() {
         import -window root "$WORK/attack-line.png"
         hash=$(band_hash "$WORK/attack-line.png")
         [[ $hash != torn && $(panel_colours "$WORK/attack-line.png") != "green blue red spring" ]] && hash=torn
-        [[ $hash != torn && $hash == "$previous" ]] && break
+        same_line "$hash" "$previous" && break
         previous=$hash
         hash=torn
     done
@@ -302,12 +302,12 @@ attack_line_now() {
 attack_line_change() {
     local before=$1 after=torn deadline=$((SECONDS + 120))
     [[ $before == torn ]] && { echo "no whole frame on screen before the change"; return; }
-    while [[ $after == "$before" || $after == torn ]] && ((SECONDS < deadline)); do
+    while { [[ $after == torn ]] || same_line "$after" "$before"; } && ((SECONDS < deadline)); do
         after=$(attack_line_now)
     done
     if [[ $after == torn ]]; then
         echo "no whole frame on screen after the change"
-    elif [[ $after == "$before" ]]; then
+    elif same_line "$after" "$before"; then
         echo "the line stayed as it was"
     else
         echo changed
@@ -322,16 +322,33 @@ apply_game_change() {
     timeout 60 bash -c "until [[ -s '$WORK/control.applied' ]]; do sleep 0.05; done"
 }
 
-# The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text.
+# The attack line's pixels, or "torn" when the shot caught a frame between its clear and its text. The
+# band is kept under its hash for same_line.
 band_hash() {
-    local band
-    band=$(convert "$1" -crop "$(overlay_region 500 16 0 150)" +repage rgb:- | od -An -v -tu1 -w3 |
+    local band hash
+    convert "$1" -crop "$(overlay_region 500 16 0 150)" +repage "rgb:$WORK/band.rgb"
+    band=$(od -An -v -tu1 -w3 "$WORK/band.rgb" |
         awk '$1 > 70 && $2 * 4 < $1 && $3 * 4 < $1 {n++} END {print n + 0}')
     if ((band < 20)); then
         echo torn
     else
-        convert "$1" -crop "$(overlay_region 500 16 0 150)" +repage rgb:- | md5sum | cut -c1-32
+        hash=$(md5sum <"$WORK/band.rgb" | cut -c1-32)
+        mv -f "$WORK/band.rgb" "$WORK/band-$hash.rgb"
+        echo "$hash"
     fi
+}
+
+# Whether two attack lines from band_hash are the same line: neither torn, and no pixel apart by more than
+# a few levels. Wine's rasteriser may draw an anti-aliased edge a level apart from one device to the next
+# (measured: one pixel, 45 against 46, between two runs of the same line); a changed figure changes whole
+# glyphs.
+same_line() {
+    [[ $1 != torn && $2 != torn ]] || return 1
+    [[ $1 == "$2" ]] && return 0
+    local apart
+    apart=$(compare -metric AE -fuzz 5% -size 500x16 -depth 8 "rgb:$WORK/band-$1.rgb" "rgb:$WORK/band-$2.rgb" \
+        null: 2>&1)
+    [[ ${apart%% *} == 0 ]]
 }
 
 # The game's count of left clicks before and after a real X click at a screen point: "BEFORE -> AFTER".
@@ -411,9 +428,10 @@ wine_checks_with_game() {
         stop_started
     done
     check "致命一击 and 没带以上天赋 show the same attack line over midgame, where neither raises it" \
-        seen "${attack_line[致命一击]} ${attack_line[没带以上天赋]}" '^([0-9a-f]{32}) \1$'
+        seen "$(same_line "${attack_line[致命一击]}" "${attack_line[没带以上天赋]}" && echo same ||
+            echo "${attack_line[致命一击]} against ${attack_line[没带以上天赋]}")" '^same$'
     local default_line=${attack_line[砍倒]}
-    [[ $default_line == "${attack_line[致命一击]}" ]] && default_line+=" (as without a bonus)"
+    same_line "$default_line" "${attack_line[致命一击]}" && default_line+=" (as without a bonus)"
     [[ ${attack_line[致命一击]} == torn ]] && default_line+=" (no whole frame without a bonus to compare)"
     check "初始化 with no radio box touched shows 砍倒's bonus: an attack line of its own" \
         seen "$default_line" '^[0-9a-f]{32}$'
