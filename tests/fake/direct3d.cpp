@@ -12,6 +12,10 @@
 // - While another program holds exclusive fullscreen every other device is lost and cannot be reset; once it
 //   ends, TestCooperativeLevel answers D3DERR_DEVICENOTRESET ("Working with Multiple Monitor Systems",
 //   "Lost Devices (Direct3D 9)").
+// - After a Reset that failed, only Reset, TestCooperativeLevel and Release are valid; any other call may
+// raise
+//   an exception, thrown here. TestCooperativeLevel can answer D3DERR_DRIVERINTERNALERROR
+//   (IDirect3DDevice9::Reset, IDirect3DDevice9::TestCooperativeLevel).
 // - D3DERR_DRIVERINTERNALERROR leaves a device unusable: it is released and a new one created. D3DX objects
 //   belong to the device they were made for and must be made again for a new one; nothing may be called on an
 //   object after its last Release (IUnknown::Release, D3DERR_DRIVERINTERNALERROR).
@@ -54,8 +58,13 @@ template <typename T> T* d3dxObject(uintptr_t value) {
     return fakeObject<T>(value);
 }
 
+void watch(const char* method) {
+    if (os().deviceCallWatch) os().deviceCallWatch(method);
+}
+
 // A method called through a null interface pointer, or on an object already released.
 void requireObject(const void* object, const char* method) {
+    watch(method);
     if (object == nullptr) throw NullObjectCall{method};
     if (os().releasedObjects.count(reinterpret_cast<uintptr_t>(object))) throw ReleasedObjectCall{method};
 }
@@ -79,6 +88,9 @@ Device& deviceCall(const char* method, const void* device) {
     requireObject(device, method);
     Device& d = os().device;
     if (reinterpret_cast<uintptr_t>(device) != ofThisDevice(0xDE7)) throw ReleasedObjectCall{method};
+    if (d.resetFailed && std::string_view(method) != "Reset" &&
+        std::string_view(method) != "TestCooperativeLevel" && std::string_view(method) != "Release")
+        throw CallAfterFailedReset{method};
     const size_t nth = ++d.methodCalls[method];
     for (const DeviceMove& move : d.script)
         if (move.method == method && move.nth == nth) d.state = move.to;
@@ -116,7 +128,8 @@ std::vector<ScreenText> Direct3DArea::screenTexts() {
 namespace win {
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
-    fake::record("Direct3DCreate9", sdkVersion);
+    const fake::Held held = fake::record("Direct3DCreate9", sdkVersion);
+    fake::watch("Direct3DCreate9");
     if (os().direct3dMissing) return nullptr;
     os().releasedObjects.erase(0xD3D9); // a new object where the released one was
     return fake::fakeObject<IDirect3D9>(0xD3D9);
@@ -125,7 +138,9 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
 HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceType, HWND focusWindow,
                                 DWORD behaviourFlags, D3DPRESENT_PARAMETERS* parameters,
                                 IDirect3DDevice9** device) {
-    fake::record("IDirect3D9_CreateDevice", direct3d, adapter, deviceType, focusWindow, behaviourFlags);
+    const fake::Held held =
+        fake::record("IDirect3D9_CreateDevice", direct3d, adapter, deviceType, focusWindow, behaviourFlags);
+    fake::watch("IDirect3D9_CreateDevice");
     os().presentParameters.push_back(*parameters);
     *device = nullptr;
     auto isWindow = [](HWND window) {
@@ -156,14 +171,14 @@ HRESULT IDirect3D9_CreateDevice(IDirect3D9* direct3d, UINT adapter, UINT deviceT
 
 // While lost, drawing fails silently: the calls answer D3D_OK and nothing reaches the back buffer.
 HRESULT IDirect3DDevice9_SetRenderState(IDirect3DDevice9* device, DWORD state, DWORD value) {
-    fake::record("SetRenderState", device, state, value);
+    const fake::Held held = fake::record("SetRenderState", device, state, value);
     fake::deviceCall("SetRenderState", device).renderStates[state] = value;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const void* rects, DWORD flags,
                                D3DCOLOR colour, float z, DWORD stencil) {
-    fake::record("Clear", device, rectCount, rects, flags, colour, z, stencil);
+    const fake::Held held = fake::record("Clear", device, rectCount, rects, flags, colour, z, stencil);
     fake::Device& d = fake::deviceCall("Clear", device);
     if (d.state == fake::DeviceState::Operational && rectCount == 0 && (flags & D3DCLEAR_TARGET))
         d.backBuffer.clear();
@@ -171,7 +186,7 @@ HRESULT IDirect3DDevice9_Clear(IDirect3DDevice9* device, DWORD rectCount, const 
 }
 
 HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device) {
-    fake::record("BeginScene", device);
+    const fake::Held held = fake::record("BeginScene", device);
     fake::Device& d = fake::deviceCall("BeginScene", device);
     if (d.inScene) return D3DERR_INVALIDCALL;
     d.inScene = true;
@@ -179,7 +194,7 @@ HRESULT IDirect3DDevice9_BeginScene(IDirect3DDevice9* device) {
 }
 
 HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device) {
-    fake::record("EndScene", device);
+    const fake::Held held = fake::record("EndScene", device);
     fake::Device& d = fake::deviceCall("EndScene", device);
     if (!d.inScene) return D3DERR_INVALIDCALL;
     d.inScene = false;
@@ -188,7 +203,7 @@ HRESULT IDirect3DDevice9_EndScene(IDirect3DDevice9* device) {
 
 HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, const RECT* dest,
                                  HWND overrideWindow, const void* dirtyRegion) {
-    fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
+    const fake::Held held = fake::record("Present", device, source, dest, overrideWindow, dirtyRegion);
     fake::Device& d = fake::deviceCall("Present", device);
     if (d.inScene) return D3DERR_INVALIDCALL;
     if (d.state != fake::DeviceState::Operational) return D3DERR_DEVICELOST;
@@ -201,8 +216,10 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
 }
 
 HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
-    fake::record("TestCooperativeLevel", device);
-    switch (fake::deviceCall("TestCooperativeLevel", device).state) {
+    const fake::Held held = fake::record("TestCooperativeLevel", device);
+    const fake::Device& d = fake::deviceCall("TestCooperativeLevel", device);
+    if (d.levelError != D3D_OK) return d.levelError;
+    switch (d.state) {
     case fake::DeviceState::Operational:
         return D3D_OK;
     case fake::DeviceState::Lost:
@@ -214,10 +231,13 @@ HRESULT IDirect3DDevice9_TestCooperativeLevel(IDirect3DDevice9* device) {
 }
 
 HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* parameters) {
-    fake::record("Reset", device);
+    const fake::Held held = fake::record("Reset", device);
     fake::Device& d = fake::deviceCall("Reset", device);
     d.resets.push_back(*parameters);
-    if (d.resetError != D3D_OK) return d.resetError;
+    if (d.resetError != D3D_OK) {
+        d.resetFailed = true;
+        return d.resetError;
+    }
     // Only the creating thread may reset, only a device that may be reset, and only once every D3DX object
     // has let go of its resources. A failure leaves the device lost, unless it was waiting for a reset.
     HRESULT result = D3D_OK;
@@ -227,8 +247,10 @@ HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* 
         result = D3DERR_DEVICELOST;
     if (result != D3D_OK) {
         if (d.state != fake::DeviceState::NotReset) d.state = fake::DeviceState::Lost;
+        d.resetFailed = true;
         return result;
     }
+    d.resetFailed = false;
     d.state = fake::DeviceState::Operational;
     d.inScene = false;
     d.renderStates.clear(); // back to the defaults
@@ -239,7 +261,8 @@ HRESULT IDirect3DDevice9_Reset(IDirect3DDevice9* device, D3DPRESENT_PARAMETERS* 
 }
 
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
-    fake::record("D3DXCreateLine", device);
+    const fake::Held held = fake::record("D3DXCreateLine", device);
+    fake::watch("D3DXCreateLine");
     *line = nullptr;
     if (device == nullptr) return D3DERR_INVALIDCALL;
     if (fake::failsNow("D3DXCreateLine")) return fake::E_OUTOFMEMORY;
@@ -250,7 +273,8 @@ HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
 HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
                         BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality,
                         DWORD pitchAndFamily, const WCHAR* faceName, ID3DXFont** font) {
-    fake::record("D3DXCreateFontW", device);
+    const fake::Held held = fake::record("D3DXCreateFontW", device);
+    fake::watch("D3DXCreateFontW");
     os().fonts.push_back(fake::FontCreation{height, width, weight, mipLevels, italic, charSet,
                                             outputPrecision, quality, pitchAndFamily,
                                             fake::textOf(faceName)});
@@ -263,7 +287,8 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
 }
 
 HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
-    fake::record("D3DXCreateSprite", device);
+    const fake::Held held = fake::record("D3DXCreateSprite", device);
+    fake::watch("D3DXCreateSprite");
     *sprite = nullptr;
     if (device == nullptr) return D3DERR_INVALIDCALL;
     if (fake::failsNow("D3DXCreateSprite")) return fake::E_OUTOFMEMORY;
@@ -273,7 +298,8 @@ HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
                                           IDirect3DTexture9** texture) {
-    fake::record("D3DXCreateTextureFromFileInMemory", device, size);
+    const fake::Held held = fake::record("D3DXCreateTextureFromFileInMemory", device, size);
+    fake::watch("D3DXCreateTextureFromFileInMemory");
     const auto* bytes = static_cast<const uint8_t*>(data);
     os().textures.emplace_back(bytes, bytes + size);
     *texture = nullptr;
@@ -284,77 +310,77 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
 }
 
 HRESULT ID3DXFont_OnLostDevice(ID3DXFont* font) {
-    fake::record("ID3DXFont_OnLostDevice", font);
+    const fake::Held held = fake::record("ID3DXFont_OnLostDevice", font);
     fake::requireObject(font, "ID3DXFont_OnLostDevice");
     os().device.releasedFonts.insert(reinterpret_cast<uintptr_t>(font));
     return fake::holdResources(font, false);
 }
 
 HRESULT ID3DXFont_OnResetDevice(ID3DXFont* font) {
-    fake::record("ID3DXFont_OnResetDevice", font);
+    const fake::Held held = fake::record("ID3DXFont_OnResetDevice", font);
     fake::requireObject(font, "ID3DXFont_OnResetDevice");
     os().device.releasedFonts.erase(reinterpret_cast<uintptr_t>(font));
     return fake::holdResources(font, true);
 }
 
 HRESULT ID3DXSprite_OnLostDevice(ID3DXSprite* sprite) {
-    fake::record("ID3DXSprite_OnLostDevice", sprite);
+    const fake::Held held = fake::record("ID3DXSprite_OnLostDevice", sprite);
     fake::requireObject(sprite, "ID3DXSprite_OnLostDevice");
     return fake::holdResources(sprite, false);
 }
 
 HRESULT ID3DXSprite_OnResetDevice(ID3DXSprite* sprite) {
-    fake::record("ID3DXSprite_OnResetDevice", sprite);
+    const fake::Held held = fake::record("ID3DXSprite_OnResetDevice", sprite);
     fake::requireObject(sprite, "ID3DXSprite_OnResetDevice");
     return fake::holdResources(sprite, true);
 }
 
 HRESULT ID3DXLine_OnLostDevice(ID3DXLine* line) {
-    fake::record("ID3DXLine_OnLostDevice", line);
+    const fake::Held held = fake::record("ID3DXLine_OnLostDevice", line);
     fake::requireObject(line, "ID3DXLine_OnLostDevice");
     return fake::holdResources(line, false);
 }
 
 HRESULT ID3DXLine_OnResetDevice(ID3DXLine* line) {
-    fake::record("ID3DXLine_OnResetDevice", line);
+    const fake::Held held = fake::record("ID3DXLine_OnResetDevice", line);
     fake::requireObject(line, "ID3DXLine_OnResetDevice");
     return fake::holdResources(line, true);
 }
 
 DWORD IDirect3D9_Release(IDirect3D9* direct3d) {
-    fake::record("IDirect3D9_Release", direct3d);
+    const fake::Held held = fake::record("IDirect3D9_Release", direct3d);
     return fake::release(direct3d, "IDirect3D9_Release");
 }
 
 DWORD IDirect3DDevice9_Release(IDirect3DDevice9* device) {
-    fake::record("IDirect3DDevice9_Release", device);
+    const fake::Held held = fake::record("IDirect3DDevice9_Release", device);
     fake::deviceCall("Release", device).released = true;
     return fake::release(device, "IDirect3DDevice9_Release");
 }
 
 DWORD ID3DXFont_Release(ID3DXFont* font) {
-    fake::record("ID3DXFont_Release", font);
+    const fake::Held held = fake::record("ID3DXFont_Release", font);
     return fake::release(font, "ID3DXFont_Release");
 }
 
 DWORD ID3DXLine_Release(ID3DXLine* line) {
-    fake::record("ID3DXLine_Release", line);
+    const fake::Held held = fake::record("ID3DXLine_Release", line);
     return fake::release(line, "ID3DXLine_Release");
 }
 
 DWORD ID3DXSprite_Release(ID3DXSprite* sprite) {
-    fake::record("ID3DXSprite_Release", sprite);
+    const fake::Held held = fake::record("ID3DXSprite_Release", sprite);
     return fake::release(sprite, "ID3DXSprite_Release");
 }
 
 DWORD IDirect3DTexture9_Release(IDirect3DTexture9* texture) {
-    fake::record("IDirect3DTexture9_Release", texture);
+    const fake::Held held = fake::record("IDirect3DTexture9_Release", texture);
     return fake::release(texture, "IDirect3DTexture9_Release");
 }
 
 INT ID3DXFont_DrawTextW(ID3DXFont* font, ID3DXSprite* sprite, const WCHAR* text, INT count, RECT* rect,
                         DWORD format, D3DCOLOR colour) {
-    fake::record("DrawTextW", font);
+    const fake::Held held = fake::record("DrawTextW", font);
     fake::requireObject(font, "DrawTextW");
     const fake::Device& d = os().device;
     // Drawing needs an open scene and a font of this device that holds its resources; outside one, with a

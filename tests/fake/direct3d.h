@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,12 @@ struct NullObjectCall {
 // Thrown by a method called on an object after its last Release, or on a device that a newer one replaced
 // (the fake keeps one device), where Windows would use freed memory.
 struct ReleasedObjectCall {
+    std::string method;
+};
+
+// Thrown by a call on a device whose last Reset failed, other than Reset, TestCooperativeLevel or Release,
+// where Windows may raise an exception (IDirect3DDevice9::Reset).
+struct CallAfterFailedReset {
     std::string method;
 };
 
@@ -85,6 +92,11 @@ struct Device {
     win::UINT backBufferWidth = 0, backBufferHeight = 0;
     // While set, every Reset fails with it and changes nothing (a driver's internal error, say).
     win::HRESULT resetError = win::D3D_OK;
+    // Set by a Reset that failed, cleared by one that works: until then only Reset, TestCooperativeLevel and
+    // Release may be called.
+    bool resetFailed = false;
+    // While set, TestCooperativeLevel answers it (a driver's internal error), whatever the state.
+    win::HRESULT levelError = win::D3D_OK;
     // Which device this is, counted from 1 since the reset: its handle and its D3DX objects' differ by it.
     size_t generation = 0;
     bool released = false;
@@ -114,6 +126,9 @@ struct Direct3DArea {
     // Another program holds exclusive fullscreen: every other device is lost until it ends, and may then be
     // reset. While held the shell reports a full-screen Direct3D application unless told otherwise.
     bool exclusiveFullscreenHeld = false;
+    // Called with the method's name before every call on Direct3D, the device or a D3DX object, on the
+    // calling thread: a test's look at who touches the device.
+    std::function<void(const std::string& method)> deviceCallWatch;
     void holdExclusiveFullscreen(bool held);
     // The texts of the last frame presented, where the screen shows them: Present with no rectangles
     // stretches the back buffer over the device window's client area, and a hidden or minimised window shows

@@ -123,7 +123,7 @@ const GdiFont* DisplayArea::gdiFont(win::HFONT handle) const {
 namespace win {
 
 int GetSystemMetrics(int index) {
-    fake::record("GetSystemMetrics", index);
+    const fake::Held held = fake::record("GetSystemMetrics", index);
     if (index == SM_CXSCREEN) return os().screenWidth;
     if (index == SM_CYSCREEN) return os().screenHeight;
     return fake::metricAt(index, os().systemDpi);
@@ -149,20 +149,20 @@ BOOL addFrame(RECT* rect, DWORD style, BOOL menu, UINT dpi) {
 // Without a DPI, for the system DPI: a per-monitor aware program gets the system's metrics from every
 // function that takes none.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
-    fake::record("AdjustWindowRectEx", style, menu, exStyle);
+    const fake::Held held = fake::record("AdjustWindowRectEx", style, menu, exStyle);
     if (fake::failsNow("AdjustWindowRectEx")) return FALSE;
     return addFrame(rect, style, menu, os().systemDpi);
 }
 
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
     if (fake::absent("AdjustWindowRectExForDpi")) return FALSE;
-    fake::record("AdjustWindowRectExForDpi", style, menu, exStyle, dpi);
+    const fake::Held held = fake::record("AdjustWindowRectExForDpi", style, menu, exStyle, dpi);
     if (fake::failsNow("AdjustWindowRectExForDpi")) return FALSE;
     return addFrame(rect, style, menu, dpi);
 }
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
-    fake::record("MonitorFromPoint", point.x, point.y, flags);
+    const fake::Held held = fake::record("MonitorFromPoint", point.x, point.y, flags);
     const std::vector<fake::Monitor>& monitors = os().monitors;
     // The monitor that holds the point; off every monitor, as the flags ask: none, the primary or the
     // nearest.
@@ -187,14 +187,14 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
 }
 
 HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
-    fake::record("MonitorFromWindow", window, flags);
+    const fake::Held held = fake::record("MonitorFromWindow", window, flags);
     if (os().window(window) == nullptr) return flags != 0 ? fake::monitorHandle(0) : nullptr;
     const RECT r = os().screenRect(window);
     return fake::monitorHandle(fake::monitorAt((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
 HDC GetDC(HWND window) {
-    fake::record("GetDC", window);
+    const fake::Held held = fake::record("GetDC", window);
     if (window != nullptr) return nullptr; // only the screen's
     HANDLE dc = os().newHandle();
     os().openDCs.insert(dc);
@@ -202,51 +202,51 @@ HDC GetDC(HWND window) {
 }
 
 int ReleaseDC(HWND window, HDC dc) {
-    fake::record("ReleaseDC", window, dc);
+    const fake::Held held = fake::record("ReleaseDC", window, dc);
     return os().openDCs.erase(dc) ? 1 : 0;
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-    fake::record("GetDeviceCaps", dc, index);
+    const fake::Held held = fake::record("GetDeviceCaps", dc, index);
     if (!os().openDCs.count(dc)) return 0;
     return index == LOGPIXELSY ? static_cast<int>(os().systemDpi) : 0;
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni) {
-    fake::record("SystemParametersInfoW", action, param, winIni);
+    const fake::Held held = fake::record("SystemParametersInfoW", action, param, winIni);
     if (action != SPI_GETNONCLIENTMETRICS) return FALSE;
     return fake::nonClientMetrics(param, value, os().systemDpi);
 }
 
 UINT GetDpiForWindow(HWND window) {
     if (fake::absent("GetDpiForWindow")) return 0;
-    fake::record("GetDpiForWindow", window);
+    const fake::Held held = fake::record("GetDpiForWindow", window);
     const fake::CreatedWindow* w = os().window(window);
     return w != nullptr && !w->destroyed ? w->dpi : 0;
 }
 
 UINT GetDpiForSystem() {
     if (fake::absent("GetDpiForSystem")) return 0;
-    fake::record("GetDpiForSystem");
+    const fake::Held held = fake::record("GetDpiForSystem");
     return os().systemDpi;
 }
 
 BOOL SystemParametersInfoForDpi(UINT action, UINT param, void* value, UINT winIni, UINT dpi) {
     if (fake::absent("SystemParametersInfoForDpi")) return FALSE;
-    fake::record("SystemParametersInfoForDpi", action, param, winIni, dpi);
+    const fake::Held held = fake::record("SystemParametersInfoForDpi", action, param, winIni, dpi);
     if (action != SPI_GETNONCLIENTMETRICS || winIni != 0) return FALSE;
     return fake::nonClientMetrics(param, value, dpi);
 }
 
 int GetSystemMetricsForDpi(int index, UINT dpi) {
     if (fake::absent("GetSystemMetricsForDpi")) return 0;
-    fake::record("GetSystemMetricsForDpi", index, dpi);
+    const fake::Held held = fake::record("GetSystemMetricsForDpi", index, dpi);
     return fake::metricAt(index, dpi);
 }
 
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
     if (fake::absent("GetDpiForMonitor")) return E_NOTIMPL;
-    fake::record("GetDpiForMonitor", monitor, dpiType);
+    const fake::Held held = fake::record("GetDpiForMonitor", monitor, dpiType);
     const uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
     const size_t index = (value - 0x3000) / 4;
     if (value < 0x3000 || value % 4 != 0 || index >= os().monitors.size() || dpiX == nullptr ||
@@ -257,14 +257,15 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) 
 }
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) {
-    fake::record("CreateFontIndirectW", font->lfHeight, fake::textOf(font->lfFaceName).c_str());
+    const fake::Held held =
+        fake::record("CreateFontIndirectW", font->lfHeight, fake::textOf(font->lfFaceName).c_str());
     HFONT handle = os().newHandle();
     os().gdiFonts.push_back(fake::GdiFont{handle, *font});
     return handle;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    fake::record("DeleteObject", object);
+    const fake::Held held = fake::record("DeleteObject", object);
     for (fake::GdiFont& f : os().gdiFonts) {
         if (f.handle != object) continue;
         if (f.deleted) {

@@ -315,12 +315,12 @@ void InputArea::tapKey(int virtualKey) {
 namespace win {
 
 HWND GetForegroundWindow() {
-    fake::record("GetForegroundWindow");
+    const fake::Held held = fake::record("GetForegroundWindow");
     return os().activeWindow;
 }
 
 int16_t GetKeyState(int virtualKey) {
-    fake::record("GetKeyState", virtualKey);
+    const fake::Held held = fake::record("GetKeyState", virtualKey);
     const int16_t down = os().keysDown.count(virtualKey) ? static_cast<int16_t>(-128) : 0;
     return static_cast<int16_t>(down | (os().keysToggled.count(virtualKey) ? 1 : 0));
 }

@@ -14,6 +14,10 @@
 
 namespace fake {
 
+// A wait for another thread's post, with the fake let go while it waits: whether one came before `guard`.
+bool waitForPost(int guardMs);
+void postMade();
+
 // The call log and the scripted world (os.cpp).
 bool callLogIsOn();
 void makeWorldChanges(const char* function);
@@ -56,9 +60,10 @@ template <typename T> std::string describe(T value) {
     return out.str();
 }
 
-template <typename... Args> void record(const char* function, Args... args) {
+template <typename... Args> [[nodiscard]] Held record(const char* function, Args... args) {
+    Held held;
     makeWorldChanges(function);
-    if (!callLogIsOn()) return;
+    if (!callLogIsOn()) return held;
     std::string line = function;
     line += '(';
     bool first = true;
@@ -66,6 +71,7 @@ template <typename... Args> void record(const char* function, Args... args) {
     line += ')';
     os().calls.push_back(std::move(line));
     os().callThreads.push_back(std::this_thread::get_id());
+    return held;
 }
 
 template <typename T> T* fakeObject(uintptr_t value) {
@@ -84,6 +90,7 @@ void raiseInBand(win::HWND window);
 
 // The queue (messages.cpp).
 bool nextQueued(win::MSG& m);
+bool anythingToPaint();
 
 // Activation, keyboard and the window menu (input.cpp).
 constexpr win::LPARAM ALT_CONTEXT = win::LPARAM{1} << 29;

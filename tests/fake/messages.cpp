@@ -7,7 +7,10 @@
 //   for every key message (TranslateMessage).
 // - SendMessageW calls the procedure of the program's own windows; the system's Button keeps its check state
 //   and font (BM_GETCHECK, BM_SETCHECK, WM_SETFONT, WM_GETFONT).
-// - PostMessageW to a window that does not exist fails (PostMessage).
+// - PostMessageW to a window that does not exist fails, and so does one to a full queue, with
+//   ERROR_NOT_ENOUGH_QUOTA (PostMessage).
+// - GetMessageW waits on an empty queue until another thread posts; here only while the threads run at once,
+//   and never longer than POST_GUARD_MS, which only stops a hang (GetMessage).
 #include "tests/fake/internal.h"
 
 #include <algorithm>
@@ -48,26 +51,40 @@ bool nextQueued(win::MSG& m) {
     return true;
 }
 
+bool anythingToPaint() {
+    for (const CreatedWindow& w : os().windows)
+        if (!w.destroyed && w.needsPaint && os().isVisible(w.handle)) return true;
+    return false;
+}
+
 } // namespace fake
 
 namespace win {
 
 void PostQuitMessage(int exitCode) {
-    fake::record("PostQuitMessage", exitCode);
+    const fake::Held held = fake::record("PostQuitMessage", exitCode);
     ++os().quitPosts;
     MSG quit{};
     quit.message = WM_QUIT;
     quit.wParam = static_cast<WPARAM>(exitCode);
     os().messageQueue.push_back(quit);
+    fake::postMade();
 }
 
 BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    fake::record("GetMessageW", window, filterMin, filterMax);
+    const fake::Held held = fake::record("GetMessageW", window, filterMin, filterMax);
     if (os().getMessageErrors > 0) {
         --os().getMessageErrors;
         return -1; // the record is left as it was
     }
-    if (MSG next{}; fake::nextQueued(next)) {
+    // With the threads running at once, an empty queue waits for another thread's post, as Windows waits.
+    MSG next{};
+    bool taken = fake::nextQueued(next);
+    while (!taken && fake::threadsRunAtOnce() && !fake::anythingToPaint()) {
+        if (!fake::waitForPost(fake::POST_GUARD_MS)) throw fake::BlocksForever{};
+        taken = fake::nextQueued(next);
+    }
+    if (taken) {
         os().paintsInARow = 0;
         *msg = next;
         return msg->message == WM_QUIT ? 0 : 1;
@@ -88,7 +105,7 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 // A key press makes the character it types, posted for the same window: WM_SYSCHAR for a system key. The
 // answer is nonzero for every key message, whether or not a character was made, as documented.
 BOOL TranslateMessage(const MSG* msg) {
-    fake::record("TranslateMessage", msg->message);
+    const fake::Held held = fake::record("TranslateMessage", msg->message);
     if (!fake::isKeyMessage(msg->message) || msg->message == WM_CHAR || msg->message == WM_SYSCHAR)
         return FALSE;
     if (const WPARAM character = fake::characterOf(static_cast<int>(msg->wParam));
@@ -102,12 +119,12 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-    fake::record("DispatchMessageW", msg->hwnd, msg->message);
+    const fake::Held held = fake::record("DispatchMessageW", msg->hwnd, msg->message);
     return fake::callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    fake::record("SendMessageW", window, message, wParam, lParam);
+    const fake::Held held = fake::record("SendMessageW", window, message, wParam, lParam);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr) return 0;
     // A window of the program's own classes gets the message in its procedure, as Windows sends it.
@@ -121,15 +138,23 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    fake::record("PostMessageW", window, message, wParam, lParam);
+    const fake::Held held = fake::record("PostMessageW", window, message, wParam, lParam);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE; // a window that does not exist gets nothing
+    // A full queue refuses a post (its limit is 10,000 messages).
+    if (auto refused = os().refusedPosts.find(message);
+        refused != os().refusedPosts.end() && refused->second > 0) {
+        --refused->second;
+        fake::setLastError(fake::ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     MSG posted{};
     posted.hwnd = window;
     posted.message = message;
     posted.wParam = wParam;
     posted.lParam = lParam;
     os().messageQueue.push_back(posted);
+    fake::postMade();
     return TRUE;
 }
 

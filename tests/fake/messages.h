@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,12 @@ struct MessageArea {
     // Made by GetMessageW (and by a menu's own loop) before it takes any message, in the order asked.
     std::deque<QueuedWindowChange> queuedWindowChanges;
     std::vector<CrossThreadWait> crossThreadWaits;
+    // Posts of a message that the queue refuses next, as a full one does: how many more.
+    std::map<win::UINT, int> refusedPosts;
 };
+
+// The longest an empty queue waits for another thread's post while the threads run at once: ten times and
+// more what any test waits, so only a hang reaches it.
+inline constexpr int POST_GUARD_MS = 10000;
 
 } // namespace fake

@@ -95,6 +95,44 @@ struct Os : NodePool,
     win::HANDLE newHandle();
 };
 
+// One thread at a time inside the fake while tests run the program's two threads at once (os.cpp). Held
+// from a call's start to its end, and let go while the call runs the program's own code (a window
+// procedure) or waits (Sleep, an empty queue). Under ThreadSanitizer the lock and the fake's own memory are
+// hidden from it: the fake is Windows, whose locks must not hide a race between the program's threads.
+class Held {
+  public:
+    Held();
+    ~Held();
+    Held(Held&& other) noexcept : owns(other.owns) { other.owns = false; }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held& operator=(Held&&) = delete;
+
+  private:
+    bool owns = false;
+};
+
+// Lets go of the fake for the program's own code, or a wait, and takes it again after.
+class LetGo {
+  public:
+    LetGo();
+    ~LetGo();
+    LetGo(const LetGo&) = delete;
+    LetGo& operator=(const LetGo&) = delete;
+
+  private:
+    int saved = 0;
+};
+
+// For a test that changes the world while the program's threads run: the fake held as a call holds it.
+[[nodiscard]] Held hold();
+
+// Off by default: each test's threads take turns, and nothing in the fake waits. On, the program's threads
+// may call it at once, Sleep sleeps (a millisecond, whatever it is asked) and GetMessageW waits for a post on
+// an empty queue. Set before the threads start; kept across reset().
+void runThreadsAtOnce(bool on);
+bool threadsRunAtOnce();
+
 // The one fake operating system; reset() gives a fresh, empty one.
 Os& os();
 void reset();

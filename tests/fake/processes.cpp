@@ -110,7 +110,7 @@ namespace win {
 using fake::copyName;
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
-    fake::record("CreateToolhelp32Snapshot", flags, processId);
+    const fake::Held held = fake::record("CreateToolhelp32Snapshot", flags, processId);
     if (!os().beforeSnapshot.empty()) {
         const std::function<void(fake::Os&)> script = std::move(os().beforeSnapshot.front());
         os().beforeSnapshot.pop_front();
@@ -199,7 +199,7 @@ BOOL nextEntry(HANDLE snapshot, Entry* entry, bool first, std::vector<Entry> fak
 } // namespace
 
 BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
-    fake::record("Process32First", snapshot);
+    const fake::Held held = fake::record("Process32First", snapshot);
     // What Windows answers for a snapshot it found no process in.
     if (fake::failsNow("Process32First")) {
         fake::setLastError(fake::ERROR_NO_MORE_FILES);
@@ -209,22 +209,22 @@ BOOL Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
 }
 
 BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry) {
-    fake::record("Process32Next", snapshot);
+    const fake::Held held = fake::record("Process32Next", snapshot);
     return nextEntry(snapshot, entry, false, &fake::Os::Snapshot::processes);
 }
 
 BOOL Module32First(HANDLE snapshot, MODULEENTRY32* entry) {
-    fake::record("Module32First", snapshot);
+    const fake::Held held = fake::record("Module32First", snapshot);
     return nextEntry(snapshot, entry, true, &fake::Os::Snapshot::modules);
 }
 
 BOOL Module32Next(HANDLE snapshot, MODULEENTRY32* entry) {
-    fake::record("Module32Next", snapshot);
+    const fake::Held held = fake::record("Module32Next", snapshot);
     return nextEntry(snapshot, entry, false, &fake::Os::Snapshot::modules);
 }
 
 BOOL CloseHandle(HANDLE handle) {
-    fake::record("CloseHandle", handle);
+    const fake::Held held = fake::record("CloseHandle", handle);
     // Windows fails it, and under a debugger raises an invalid-handle exception.
     if (handle == nullptr) os().handleFaults.push_back("CloseHandle(NULL)");
     if (!os().openHandles.erase(handle)) {
@@ -238,7 +238,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
-    fake::record("OpenProcess", desiredAccess, inheritHandle, processId);
+    const fake::Held held = fake::record("OpenProcess", desiredAccess, inheritHandle, processId);
     os().processOpens.push_back(fake::ProcessOpen{processId, desiredAccess, nullptr});
     const fake::Process* process = fake::findProcess(processId);
     if (processId == 0 || (processId != os().ownProcessId && process == nullptr)) {
@@ -261,7 +261,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
 
 BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintptr_t size,
                        uintptr_t* bytesRead) {
-    fake::record("ReadProcessMemory", process, address, size, bytesRead);
+    const fake::Held held = fake::record("ReadProcessMemory", process, address, size, bytesRead);
     ++os().memoryReads;
     if (os().onMemoryRead) os().onMemoryRead(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
     // Like the platform, the bytes up to the first unreadable one are copied even when the call fails, and
@@ -302,17 +302,17 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, uintpt
 }
 
 DWORD GetCurrentProcessId() {
-    fake::record("GetCurrentProcessId");
+    const fake::Held held = fake::record("GetCurrentProcessId");
     return os().ownProcessId;
 }
 
 HANDLE GetCurrentProcess() {
-    fake::record("GetCurrentProcess");
+    const fake::Held held = fake::record("GetCurrentProcess");
     return INVALID_HANDLE_VALUE;
 }
 
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
-    fake::record("OpenProcessToken", process, desiredAccess, token);
+    const fake::Held held = fake::record("OpenProcessToken", process, desiredAccess, token);
     // Only the own process's token is scripted: through its pseudo handle, or a handle to it.
     const auto opened = os().processHandles.find(process);
     const bool own = process == INVALID_HANDLE_VALUE ||
@@ -330,8 +330,8 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
 
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, void* information,
                          DWORD length, DWORD* returnLength) {
-    fake::record("GetTokenInformation", token, static_cast<int>(informationClass), information, length,
-                 returnLength);
+    const fake::Held held = fake::record("GetTokenInformation", token, static_cast<int>(informationClass),
+                                         information, length, returnLength);
     const auto it = os().tokens.find(token);
     if (it == os().tokens.end()) {
         fake::setLastError(ERROR_INVALID_HANDLE);
@@ -357,7 +357,7 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
-    fake::record("TerminateProcess", process, exitCode);
+    const fake::Held held = fake::record("TerminateProcess", process, exitCode);
     // The pseudo handle of the own process, or a handle that carries PROCESS_TERMINATE.
     DWORD target = 0;
     if (process == INVALID_HANDLE_VALUE) {
@@ -376,30 +376,34 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
 
 HANDLE CreateThread(void* security, uintptr_t stackSize, THREAD_START_ROUTINE start, void* parameter,
                     DWORD creationFlags, DWORD* threadId) {
-    fake::record("CreateThread", security, stackSize, parameter, creationFlags, threadId);
+    const fake::Held held =
+        fake::record("CreateThread", security, stackSize, parameter, creationFlags, threadId);
     os().threads.push_back(
         fake::ThreadStart{start, parameter, stackSize, creationFlags, security != nullptr});
     return os().newHandle(); // not tracked: the program neither keeps nor closes it
 }
 
 void GetLocalTime(SYSTEMTIME* time) {
-    fake::record("GetLocalTime");
+    const fake::Held held = fake::record("GetLocalTime");
     *time = os().localTime;
 }
 
 void Sleep(DWORD milliseconds) {
-    fake::record("Sleep", milliseconds);
+    const fake::Held held = fake::record("Sleep", milliseconds);
     os().waits.push_back(fake::Wait{std::this_thread::get_id(), milliseconds});
+    if (!fake::threadsRunAtOnce()) return;
+    const fake::LetGo waiting;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
-    fake::record("GetModuleHandleW", moduleName);
+    const fake::Held held = fake::record("GetModuleHandleW", moduleName);
     return moduleName == nullptr ? fake::fakeObject<void>(fake::OWN_MODULE) : nullptr;
 }
 
 BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
     if (fake::absent("IsWow64Process")) return FALSE;
-    fake::record("IsWow64Process", process);
+    const fake::Held held = fake::record("IsWow64Process", process);
     // The own pseudo handle, or a handle with a query right.
     const auto opened = os().processHandles.find(process);
     const bool own = process == INVALID_HANDLE_VALUE;
@@ -419,20 +423,20 @@ BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
 }
 
 DWORD GetLastError() {
-    fake::record("GetLastError");
+    const fake::Held held = fake::record("GetLastError");
     auto it = os().lastErrors.find(std::this_thread::get_id());
     return it != os().lastErrors.end() ? it->second : 0;
 }
 
 void ExitProcess(UINT exitCode) {
-    fake::record("ExitProcess", exitCode);
+    const fake::Held held = fake::record("ExitProcess", exitCode);
     os().ending = fake::Ending{"ExitProcess", nullptr, exitCode};
     throw fake::ProcessTerminated{exitCode};
 }
 
 BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
     if (fake::absent("SetDefaultDllDirectories")) return FALSE;
-    fake::record("SetDefaultDllDirectories", directoryFlags);
+    const fake::Held held = fake::record("SetDefaultDllDirectories", directoryFlags);
     // Only the LOAD_LIBRARY_SEARCH_ folders, at least one of them.
     constexpr DWORD searchFolders = 0x200 | 0x400 | 0x800 | 0x1000;
     if (directoryFlags == 0 || (directoryFlags & ~searchFolders) != 0) {

@@ -4,7 +4,7 @@
 // - LoadCursorW gives the system's shared cursors; LoadImageW finds the executable's one icon group;
 //   destroying an icon a window or class still shows, or twice, is recorded as a fault (DestroyIcon).
 // - MessageBoxW's box has no timeout: it stays until the user closes it (MessageBox); here the user's OK
-//   comes at once.
+//   comes once its modal loop has dispatched every message posted to the thread.
 // - SHQueryUserNotificationState reports QUNS_RUNNING_D3D_FULL_SCREEN while a full-screen, exclusive mode
 //   Direct3D application runs (SHQueryUserNotificationState, QUERY_USER_NOTIFICATION_STATE).
 // - InitCommonControlsEx checks its record's size (InitCommonControlsEx).
@@ -75,22 +75,32 @@ namespace win {
 
 int MessageBoxTimeoutW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type, WORD languageId,
                        DWORD milliseconds) {
-    fake::record("MessageBoxTimeoutW", owner, text, caption, type, languageId, milliseconds);
+    const fake::Held held =
+        fake::record("MessageBoxTimeoutW", owner, text, caption, type, languageId, milliseconds);
     os().messageBoxes.push_back(fake::MessageBoxShown{owner, fake::textOf(text), fake::textOf(caption), type,
                                                       languageId, milliseconds, std::this_thread::get_id()});
     return 1;
 }
 
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
-    fake::record("MessageBoxW", owner, text, caption, type);
+    const fake::Held held = fake::record("MessageBoxW", owner, text, caption, type);
     os().messageBoxes.push_back(fake::MessageBoxShown{owner, fake::textOf(text), fake::textOf(caption), type,
                                                       0, fake::NO_TIMEOUT, std::this_thread::get_id()});
+    // The box's own loop runs until the user's OK: it dispatches what was posted to the thread meanwhile. A
+    // WM_QUIT ends it and waits again for the thread's own loop.
+    for (MSG m{}; fake::nextQueued(m);) {
+        if (m.message == WM_QUIT) {
+            os().messageQueue.push_front(m);
+            break;
+        }
+        fake::callWindowProc(m.hwnd, m.message, m.wParam, m.lParam);
+    }
     return 1;
 }
 
 HRESULT SHQueryUserNotificationState(QUERY_USER_NOTIFICATION_STATE* state) {
     if (fake::absent("SHQueryUserNotificationState")) return E_NOTIMPL;
-    fake::record("SHQueryUserNotificationState");
+    const fake::Held held = fake::record("SHQueryUserNotificationState");
     std::optional<QUERY_USER_NOTIFICATION_STATE> answer =
         os().exclusiveFullscreenHeld ? QUNS_RUNNING_D3D_FULL_SCREEN : QUNS_ACCEPTS_NOTIFICATIONS;
     if (os().notificationState) answer = *os().notificationState;
@@ -100,7 +110,7 @@ HRESULT SHQueryUserNotificationState(QUERY_USER_NOTIFICATION_STATE* state) {
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
-    fake::record("LoadCursorW", instance, resourceId);
+    const fake::Held held = fake::record("LoadCursorW", instance, resourceId);
     // The system's shared cursors, one handle for each; the executable has no cursor of its own.
     constexpr uintptr_t systemCursors[] = {32512, 32513, 32514, 32515, 32516, 32640, 32641, 32642,
                                            32643, 32644, 32645, 32646, 32648, 32649, 32650, 32651};
@@ -110,7 +120,7 @@ HCURSOR LoadCursorW(HINSTANCE instance, uintptr_t resourceId) {
 }
 
 HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width, int height, UINT flags) {
-    fake::record("LoadImageW", instance, resourceId, type, width, height, flags);
+    const fake::Held held = fake::record("LoadImageW", instance, resourceId, type, width, height, flags);
     // The executable holds one icon group, number 1.
     HANDLE image = nullptr;
     if (!fake::failsNow("LoadImageW") && instance == fake::fakeObject<void>(fake::OWN_MODULE) &&
@@ -121,7 +131,7 @@ HANDLE LoadImageW(HINSTANCE instance, uintptr_t resourceId, UINT type, int width
 }
 
 BOOL DestroyIcon(HICON icon) {
-    fake::record("DestroyIcon", icon);
+    const fake::Held held = fake::record("DestroyIcon", icon);
     for (fake::ImageLoad& i : os().images) {
         if (icon == nullptr || i.handle != icon || i.type != IMAGE_ICON) continue;
         if (i.destroyed) {
@@ -143,15 +153,16 @@ BOOL DestroyIcon(HICON icon) {
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
     if (fake::absent("InitCommonControlsEx")) return FALSE;
-    fake::record("InitCommonControlsEx", classes->dwSize, classes->dwICC);
+    const fake::Held held = fake::record("InitCommonControlsEx", classes->dwSize, classes->dwICC);
     if (classes->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
     os().commonControlClasses |= classes->dwICC;
     return TRUE;
 }
 
 HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
-    fake::record("DwmExtendFrameIntoClientArea", window, margins->cxLeftWidth, margins->cxRightWidth,
-                 margins->cyTopHeight, margins->cyBottomHeight);
+    const fake::Held held =
+        fake::record("DwmExtendFrameIntoClientArea", window, margins->cxLeftWidth, margins->cxRightWidth,
+                     margins->cyTopHeight, margins->cyBottomHeight);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return fake::E_HANDLE;
     if (!os().compositionEnabled) return fake::DWM_E_COMPOSITIONDISABLED;
@@ -161,7 +172,7 @@ HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
 
 HRESULT DwmIsCompositionEnabled(BOOL* enabled) {
     if (fake::absent("DwmIsCompositionEnabled")) return E_NOTIMPL;
-    fake::record("DwmIsCompositionEnabled");
+    const fake::Held held = fake::record("DwmIsCompositionEnabled");
     if (enabled == nullptr) return fake::E_INVALIDARG;
     *enabled = os().compositionEnabled ? TRUE : FALSE;
     return S_OK;

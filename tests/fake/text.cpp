@@ -101,7 +101,7 @@ std::string utf8(std::u16string_view text) {
 namespace win {
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity) {
-    fake::record("MultiByteToWideChar", codePage, flags, text, length, capacity);
+    const fake::Held held = fake::record("MultiByteToWideChar", codePage, flags, text, length, capacity);
     // Like Windows: no text, no length or a negative capacity is an error; -1 takes the text with its
     // terminating zero; CP_ACP is the system's code page.
     if (text == nullptr || length == 0 || length < -1 || capacity < 0 || (capacity > 0 && out == nullptr))

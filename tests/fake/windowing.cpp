@@ -29,8 +29,9 @@
 //   first and last being those of the window's own band (GetWindowThreadProcessId, IsIconic, GetWindow).
 // - ShowWindow answers whether the window was visible; minimised windows park at (-32000, -32000) and
 //   maximised ones fill their monitor; a restore brings back the normal place (ShowWindow, WINDOWPLACEMENT).
-// - A window shown gets an update region; UpdateWindow sends WM_PAINT straight to the procedure
-//   (UpdateWindow).
+// - A window shown gets an update region; so does one resized, all of it when its class redraws on that
+//   change of width or height; UpdateWindow sends WM_PAINT straight to the procedure (UpdateWindow, Window
+//   Class Styles).
 // - DestroyWindow takes the activation away first; the window is still a window during its WM_DESTROY
 //   (DestroyWindow, WM_DESTROY).
 // - The default procedure: WM_CLOSE destroys; Alt+F4 is SC_CLOSE; a lone Alt or F10 released is SC_KEYMENU;
@@ -114,9 +115,10 @@ bool ownedElsewhere(const CreatedWindow& w) {
 
 // A change asked without waiting: made at once on the window's own thread, else left for that thread.
 win::BOOL changeAsync(const CreatedWindow& w, std::string call, std::function<void()> make) {
-    if (ownedElsewhere(w))
+    if (ownedElsewhere(w)) {
         os().queuedWindowChanges.push_back(QueuedWindowChange{w.handle, std::move(call), std::move(make)});
-    else
+        postMade();
+    } else
         make();
     return win::TRUE;
 }
@@ -140,8 +142,17 @@ void setWindowPos(win::HWND window, win::HWND insertAfter, int x, int y, int cx,
         return monitorAt(at.x + at.width / 2, at.y + at.height / 2);
     };
     const size_t monitorBefore = monitorOf(*w);
+    const int widthBefore = w->width, heightBefore = w->height;
     if (!(flags & win::SWP_NOMOVE)) w->x = x, w->y = y;
     if (!(flags & win::SWP_NOSIZE)) w->width = cx, w->height = cy;
+    // A class that redraws on a change of width or height has all of the window painted again, erased first;
+    // any window has what it grew by.
+    if (const win::WNDCLASSEXW* c = os().registeredClass(w->className); c != nullptr) {
+        const bool wider = w->width != widthBefore, taller = w->height != heightBefore;
+        if ((wider && (c->style & win::CS_HREDRAW)) || (taller && (c->style & win::CS_VREDRAW)) ||
+            w->width > widthBefore || w->height > heightBefore)
+            invalidate(window);
+    }
     // Moved onto another monitor of another DPI: Windows tells the window, suggesting its size at that DPI.
     if (const size_t now = monitorOf(*w);
         topLevel(*w) && now != monitorBefore && os().monitors[now].dpi != w->dpi) {
@@ -188,8 +199,10 @@ win::WNDPROC classProcedure(const std::u16string& className) {
 win::LRESULT callWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return 0;
-    if (win::WNDPROC procedure = classProcedure(w->className); procedure != nullptr)
+    if (win::WNDPROC procedure = classProcedure(w->className); procedure != nullptr) {
+        const LetGo programCode;
         return procedure(window, message, wParam, lParam);
+    }
     // A system control paints itself, which validates its update region.
     if (message == WM_PAINT) w->needsPaint = w->needsErase = false;
     return 0;
@@ -382,7 +395,7 @@ void WindowArea::removeTopLevelWindow(win::HWND handle) {
 namespace win {
 
 HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const char* windowName) {
-    fake::record("FindWindowExA", parent, childAfter, className, windowName);
+    const fake::Held held = fake::record("FindWindowExA", parent, childAfter, className, windowName);
     const std::vector<HWND>& z = os().zOrder;
     auto from = z.begin();
     if (childAfter != nullptr) {
@@ -400,7 +413,7 @@ HWND FindWindowExA(HWND parent, HWND childAfter, const char* className, const ch
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
-    fake::record("GetClientRect", window);
+    const fake::Held held = fake::record("GetClientRect", window);
     if (fake::failsNow("GetClientRect") || !os().isWindow(window)) {
         fake::setLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
         return FALSE;
@@ -411,7 +424,7 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 }
 
 BOOL ClientToScreen(HWND window, POINT* point) {
-    fake::record("ClientToScreen", window);
+    const fake::Held held = fake::record("ClientToScreen", window);
     if (fake::failsNow("ClientToScreen") || !os().isWindow(window)) return FALSE;
     const RECT client = os().clientRect(window);
     point->x += client.left, point->y += client.top;
@@ -419,7 +432,7 @@ BOOL ClientToScreen(HWND window, POINT* point) {
 }
 
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
-    fake::record("GetWindowPlacement", window);
+    const fake::Held held = fake::record("GetWindowPlacement", window);
     if (!os().isWindow(window) || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
     const UINT SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
     if (const fake::TopLevelWindow* w = fake::otherProcessWindow(window); w != nullptr) {
@@ -439,7 +452,7 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
-    fake::record("GetWindowRect", window);
+    const fake::Held held = fake::record("GetWindowRect", window);
     for (const fake::TopLevelWindow& w : os().topLevelWindows) {
         if (w.handle == window) {
             *rect = w.rect;
@@ -454,7 +467,7 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 }
 
 WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {
-    fake::record("RegisterClassExW", windowClass->lpszClassName);
+    const fake::Held held = fake::record("RegisterClassExW", windowClass->lpszClassName);
     if (fake::failsNow("RegisterClassExW")) return 0;
     // The record's size tells Windows which record it is: any other size is refused.
     if (windowClass->cbSize != sizeof(WNDCLASSEXW)) return 0;
@@ -469,8 +482,8 @@ WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {
 
 HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
-    fake::record("CreateWindowExW", exStyle, className, windowName, style, x, y, width, height, parent, menu,
-                 instance, param);
+    const fake::Held held = fake::record("CreateWindowExW", exStyle, className, windowName, style, x, y,
+                                         width, height, parent, menu, instance, param);
     const std::u16string classText = fake::textOf(className);
     if (fake::failsNow("CreateWindowExW") || !fake::classExists(classText)) return nullptr;
     // A parent must be a window, and a child window must have one.
@@ -515,7 +528,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    fake::record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
+    const fake::Held held = fake::record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
     if (fake::failsNow("SetWindowPos")) return fake::refuseChange();
@@ -527,7 +540,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 }
 
 LONG SetWindowLongW(HWND window, int index, LONG value) {
-    fake::record("SetWindowLongW", window, index, static_cast<DWORD>(value));
+    const fake::Held held = fake::record("SetWindowLongW", window, index, static_cast<DWORD>(value));
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed || index != GWL_EXSTYLE) return 0;
     const DWORD previous = w->exStyle;
@@ -539,7 +552,7 @@ LONG SetWindowLongW(HWND window, int index, LONG value) {
 }
 
 BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWORD flags) {
-    fake::record("SetLayeredWindowAttributes", window, colourKey, alpha, flags);
+    const fake::Held held = fake::record("SetLayeredWindowAttributes", window, colourKey, alpha, flags);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed || !(w->exStyle & WS_EX_LAYERED)) return FALSE;
     w->layered = fake::LayeredAttributes{colourKey, alpha, flags};
@@ -547,14 +560,14 @@ BOOL SetLayeredWindowAttributes(HWND window, COLORREF colourKey, BYTE alpha, DWO
 }
 
 BOOL ShowWindow(HWND window, int command) {
-    fake::record("ShowWindow", window, command);
+    const fake::Held held = fake::record("ShowWindow", window, command);
     if (const fake::CreatedWindow* w = os().window(window); w != nullptr && !w->destroyed)
         fake::noteWaitFor(*w, "ShowWindow");
     return fake::showWindow(window, command);
 }
 
 BOOL ShowWindowAsync(HWND window, int command) {
-    fake::record("ShowWindowAsync", window, command);
+    const fake::Held held = fake::record("ShowWindowAsync", window, command);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
     if (fake::failsNow("ShowWindowAsync")) return fake::refuseChange();
@@ -562,7 +575,7 @@ BOOL ShowWindowAsync(HWND window, int command) {
 }
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
-    fake::record("GetWindowThreadProcessId", window);
+    const fake::Held held = fake::record("GetWindowThreadProcessId", window);
     DWORD process = 0, thread = 0;
     if (const fake::CreatedWindow* w = os().window(window); w != nullptr && !w->destroyed) {
         process = os().ownProcessId, thread = fake::PROGRAM_UI_THREAD;
@@ -574,7 +587,7 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
 }
 
 HWND GetWindow(HWND window, UINT command) {
-    fake::record("GetWindow", window, command);
+    const fake::Held held = fake::record("GetWindow", window, command);
     // Top-level windows only: the fake keeps no z-order among a window's children.
     const std::vector<HWND>& z = os().zOrder;
     const auto at = std::find(z.begin(), z.end(), window);
@@ -596,7 +609,7 @@ HWND GetWindow(HWND window, UINT command) {
 }
 
 BOOL IsIconic(HWND window) {
-    fake::record("IsIconic", window);
+    const fake::Held held = fake::record("IsIconic", window);
     if (const fake::TopLevelWindow* other = fake::otherProcessWindow(window); other != nullptr)
         return other->minimised ? TRUE : FALSE;
     const fake::CreatedWindow* w = os().window(window);
@@ -604,7 +617,7 @@ BOOL IsIconic(HWND window) {
 }
 
 BOOL UpdateWindow(HWND window) {
-    fake::record("UpdateWindow", window);
+    const fake::Held held = fake::record("UpdateWindow", window);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
     // WM_PAINT straight to the procedure, when the shown window has something to paint; not its children.
@@ -613,13 +626,13 @@ BOOL UpdateWindow(HWND window) {
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    fake::record("DefWindowProcA", window, message, wParam, lParam);
+    const fake::Held held = fake::record("DefWindowProcA", window, message, wParam, lParam);
     if (os().window(window) != nullptr) throw fake::MixedKinds{"DefWindowProcA"};
     return 0;
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    fake::record("DefWindowProcW", window, message, wParam, lParam);
+    const fake::Held held = fake::record("DefWindowProcW", window, message, wParam, lParam);
     fake::CreatedWindow* w = os().window(window);
     const win::WNDCLASSEXW* windowClass = w != nullptr ? os().registeredClass(w->className) : nullptr;
     switch (message) {
@@ -702,7 +715,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-    fake::record("EnableWindow", window, enable);
+    const fake::Held held = fake::record("EnableWindow", window, enable);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr) return FALSE;
     const bool wasDisabled = !w->enabled;
@@ -711,7 +724,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 BOOL DestroyWindow(HWND window) {
-    fake::record("DestroyWindow", window);
+    const fake::Held held = fake::record("DestroyWindow", window);
     fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE;
     // The activation leaves it first (Windows hands it to the next window in the z-order; here to none).
@@ -726,7 +739,7 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL IsChild(HWND parent, HWND window) {
-    fake::record("IsChild", parent, window);
+    const fake::Held held = fake::record("IsChild", parent, window);
     for (const fake::CreatedWindow* w = os().window(window); w != nullptr && w->parent != nullptr;
          w = os().window(w->parent)) {
         if (w->parent == parent) return TRUE;
