@@ -6,8 +6,8 @@
 #include "figures/game_values.h"
 #include "gameaccess/process_lookup.h"
 #include "gameaccess/remote_memory_reader.h"
+#include "overlay/overlay_device.h"
 #include "overlay/overlay_window.h"
-#include "overlay/renderer.h"
 #include "overlay/unseen_lines.h"
 
 AttachState attachState;
@@ -44,7 +44,7 @@ void noDeviceForTheOverlay(const TalentBranch& branch) {
     win::EnableWindow(talentRadios.*branch.disabledFirst, win::TRUE);
     win::EnableWindow(talentRadios.*branch.disabledSecond, win::TRUE);
     attachedToGame = false;
-    showAdvice(noDeviceText(rendererState.deviceCreation));
+    showAdvice(noDeviceText(overlayDeviceState.deviceCreation));
 }
 
 } // namespace
@@ -106,11 +106,17 @@ void attachToGame() {
         return;
     }
 
+    // A window of no size gets no device: the game is not ready to lie over yet.
+    if (!measureGameWindow()) {
+        attachedToGame = false;
+        showTimedMessage(GAME_NOT_READY_TEXT, "提示", nullptr, win::MB_OK, 2000);
+        return;
+    }
+
     for (const TalentBranch& branch : talentBranches) {
         if (!isChecked(talentRadios.*branch.chosen)) continue;
         win::EnableWindow(talentRadios.*branch.disabledFirst, win::FALSE);
         win::EnableWindow(talentRadios.*branch.disabledSecond, win::FALSE);
-        measureGameWindow();
         unseenLines.adviceOwner = mainWindow;
         if (createOverlay(overlayWidth, overlayHeight, refreshRoutineFor(branch.talent), &overlayWindow) ==
             nullptr)

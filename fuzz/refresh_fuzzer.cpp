@@ -29,7 +29,11 @@
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/game_client.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/renderer.h"
+#include "overlay/turn_pace.h"
 #include "tests/fake/os.h"
 
 #define REQUIRE(condition)                                                                                   \

@@ -1,20 +1,11 @@
 // The overlay follows the game's client area: four calls a turn (IsIconic, GetClientRect, ClientToScreen
-// twice), and a change only when the rectangle changed.
+// twice) and the DPI at its corner, and a change only when either changed.
 #include "overlay/game_place.h"
 
-#include <memory>
-
 #include "gameaccess/game_client.h"
-#include "overlay/renderer.h"
-#include "overlay/text_panel.h"
 #include "platform/display_scaling.h"
 
 GamePlaceState gamePlaceState;
-
-void resetGamePlaceState() {
-    std::destroy_at(&gamePlaceState);
-    std::construct_at(&gamePlaceState);
-}
 
 namespace {
 
@@ -82,7 +73,7 @@ win::HWND findGameWindowAgain() {
     return nullptr;
 }
 
-OverlayPlace placeAtAttach() {
+std::optional<OverlayPlace> placeAtAttach() {
     OverlayPlace place;
     gamePlaceState.startsHidden = false;
     if (const std::optional<win::RECT> area = readGameClientArea(gameAttachment.gameWindow)) {
@@ -90,14 +81,15 @@ OverlayPlace placeAtAttach() {
     } else if (win::IsIconic(gameAttachment.gameWindow)) {
         place.rect = restoredPlace(gameAttachment.gameWindow);
         gamePlaceState.startsHidden = true;
+    } else {
+        return std::nullopt;
     }
     place.dpi = dpiAtCorner(place.rect);
     gamePlaceState.atAttach = place;
     return place;
 }
 
-bool followGamePlace(win::HWND overlay, GamePlaceTurns& turns) {
-    if (gamePlaceState.resizing.load(std::memory_order_acquire)) return false;
+PlaceChange followGamePlace(GamePlaceTurns& turns) {
     if (!turns.place) turns.place = gamePlaceState.atAttach;
     std::optional<win::RECT> area = readGameClientArea(gameAttachment.gameWindow);
     // A window that is no longer one: the game made its window again (some do on a change of display mode).
@@ -106,54 +98,15 @@ bool followGamePlace(win::HWND overlay, GamePlaceTurns& turns) {
         win::GetWindowThreadProcessId(gameAttachment.gameWindow, nullptr) == 0) {
         const win::HWND again = findGameWindowAgain();
         turns.gameWindowFound = again != nullptr;
-        if (again == nullptr) return true;
+        if (again == nullptr) return {};
         gameAttachment.gameWindow = again; // read by the render thread alone from here on
         area = readGameClientArea(again);
     }
-    if (!area || sameRect(*area, turns.place->rect)) return true;
+    if (!area) return {};
+    // The DPI is asked even when the rectangle stays: a DPI-aware game keeps its size in pixels on a monitor
+    // of another scaling, and the user may change a monitor's scaling under it.
     const OverlayPlace now{*area, dpiAtCorner(*area)};
-    if (sameSize(now.rect, turns.place->rect) && now.dpi == turns.place->dpi) {
-        const win::UINT onlyMove =
-            win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_ASYNCWINDOWPOS;
-        // Refused (the overlay closed): asked again next turn.
-        if (win::SetWindowPos(overlay, nullptr, now.rect.left, now.rect.top, 0, 0, onlyMove))
-            turns.place = now;
-        return true;
-    }
-    gamePlaceState.wanted = now;
-    gamePlaceState.resizing.store(true, std::memory_order_release);
-    if (!win::PostMessageW(overlay, WM_RESIZE_OVERLAY, 0, 0)) {
-        gamePlaceState.resizing.store(false, std::memory_order_release);
-        return true;
-    }
-    turns.place = now;
-    return false;
-}
-
-void resizeOverlay(win::HWND overlay) {
-    if (!gamePlaceState.resizing.load(std::memory_order_acquire)) return; // an old request, already answered
-    const OverlayPlace& wanted = gamePlaceState.wanted;
-    const win::RECT& r = wanted.rect;
-    const win::LONG width = r.right - r.left, height = r.bottom - r.top;
-    win::RECT before{};
-    win::GetWindowRect(overlay, &before);
-    win::SetWindowPos(overlay, nullptr, r.left, r.top, width, height,
-                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    if (overlayDevice != nullptr) {
-        if (before.right - before.left != width || before.bottom - before.top != height) {
-            // A failed reset leaves the device lost: the render thread's next Present says so, and the repair
-            // resets it with these figures.
-            devicePresentParameters.BackBufferWidth = static_cast<win::UINT>(width);
-            devicePresentParameters.BackBufferHeight = static_cast<win::UINT>(height);
-            if (resetDeviceWithResources() == win::D3D_OK) {
-                ++gamePlaceState.resets;
-                setRenderStates(); // a reset puts every render state back to its default
-            }
-        }
-        if (wanted.dpi != panelLayout.dpi) {
-            makePanelFont(wanted.dpi);
-            ++gamePlaceState.fontsRemade;
-        }
-    }
-    gamePlaceState.resizing.store(false, std::memory_order_release);
+    if (sameRect(now.rect, turns.place->rect) && now.dpi == turns.place->dpi) return {};
+    const bool onlyMoved = sameSize(now.rect, turns.place->rect) && now.dpi == turns.place->dpi;
+    return PlaceChange{onlyMoved ? PlaceChange::Move : PlaceChange::NewPlace, now};
 }

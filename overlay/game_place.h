@@ -1,18 +1,13 @@
-// Where the overlay lies: over the game's client area in screen coordinates, wherever the game's window is.
-// Read at the attach and again in every render turn, beside the look at the foreground. A move is asked of
-// the overlay's own thread without waiting; a new size (or a monitor of another DPI) needs the device, so the
-// render thread asks the UI thread by a posted message and keeps off the device until it is done.
+// Where the overlay lies: over the game's client area in screen coordinates, wherever the game's window is,
+// at the DPI of the monitor there. Read at the attach and again in every render turn, beside the look at the
+// foreground. This says where, and nothing more: the render thread moves the overlay, and asks the UI thread
+// for a new size or DPI, which needs the device.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
 #include "platform/windows_api.h"
-
-// Posted to the overlay by the render thread: the overlay's new size and DPI wait in gamePlaceState.wanted;
-// the UI thread resizes the window, resets the device to the size and makes the font for the DPI.
-inline constexpr win::UINT WM_RESIZE_OVERLAY = win::WM_APP + 7;
 
 // The most windows the walk up the z-order and the search for the game's window take: Windows documents
 // that a loop over GetWindow may never end while other windows reorder.
@@ -21,24 +16,16 @@ inline constexpr int Z_ORDER_STEPS = 64;
 // What the UI thread is asked to make of the overlay: its place on the screen and the DPI its font is for.
 struct OverlayPlace {
     win::RECT rect{};
-    win::UINT dpi = 0;
+    win::UINT dpi = 96; // the system's own until one is read
 };
 
-// The place record both threads see. While `resizing` is set, `wanted` and the device belong to the UI
-// thread; the render thread writes `wanted` only before it sets the flag.
+// Set by the UI thread at the attach, before the render thread starts: where the overlay was made, and
+// whether it was made hidden (the game was minimised).
 struct GamePlaceState {
-    std::atomic<bool> resizing{false};
-    OverlayPlace wanted;
-    // Set by the UI thread at the attach, before the render thread starts: where the overlay was made, and
-    // whether it was made hidden (the game was minimised).
     OverlayPlace atAttach;
     bool startsHidden = false;
-    // Resets made for a new size since the start, and fonts made for a new DPI: the UI thread's.
-    unsigned resets = 0, fontsRemade = 0;
 };
 extern GamePlaceState gamePlaceState;
-// The tests' reset: the start state (the flag that both threads see cannot be assigned).
-void resetGamePlaceState();
 
 // The game's client area in screen coordinates: GetClientRect, then ClientToScreen on both corners. Nothing
 // while the game is minimised, when a call fails, when the area is empty, or when it lies at Windows' parking
@@ -51,9 +38,10 @@ std::optional<win::RECT> readGameClientArea(win::HWND game);
 win::HWND findGameWindowAgain();
 
 // At the attach, on the UI thread: where the overlay is made. The game's client area; while the game is
-// minimised, its restored window's rectangle from GetWindowPlacement, and the overlay starts hidden; a
-// rectangle of no size when neither can be read. Fills gamePlaceState.atAttach and startsHidden.
-OverlayPlace placeAtAttach();
+// minimised, its restored window's rectangle, and the overlay starts hidden. Nothing when the game is not
+// minimised and its client area cannot be read or is empty: a device cannot be made for a window of no
+// size. Fills gamePlaceState.
+std::optional<OverlayPlace> placeAtAttach();
 
 // What the render thread carries from one turn to the next about the overlay's place.
 struct GamePlaceTurns {
@@ -61,12 +49,17 @@ struct GamePlaceTurns {
     bool gameWindowFound = true;
 };
 
-// One turn's look at the game's window, for `overlay`: moved, the overlay moves (SWP_ASYNCWINDOWPOS, no
-// reset); resized or on a monitor of another DPI, the UI thread is asked. Minimised, gone or unreadable:
-// the last place is kept. Whether the turn may present: false while the UI thread has the device.
-bool followGamePlace(win::HWND overlay, GamePlaceTurns& turns);
+// What a turn's look at the game's window asks of the overlay.
+struct PlaceChange {
+    enum Kind {
+        Same,     // nothing: the game's place is the overlay's, or none could be read
+        Move,     // the same size and DPI elsewhere: the window alone moves
+        NewPlace, // another size (a new back buffer) or DPI (a new font): the device's work
+    } kind = Same;
+    OverlayPlace to;
+};
 
-// On the UI thread, for WM_RESIZE_OVERLAY: the overlay takes the wanted place, the device a back buffer
-// of its size (D3DX objects let go before the reset and made anew after, render states set again), the
-// font the wanted DPI; then the render thread may present again.
-void resizeOverlay(win::HWND overlay);
+// One turn's look at the game's window. Minimised, gone or unreadable: the same place. A window made again is
+// found, and read, in the same turn. `turns.place` is left to the caller, which records the place once it
+// is made or asked.
+PlaceChange followGamePlace(GamePlaceTurns& turns);

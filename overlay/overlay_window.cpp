@@ -3,8 +3,11 @@
 
 #include "figures/numbers.h"
 #include "gameaccess/game_client.h"
+#include "overlay/device_handoff.h"
 #include "overlay/game_place.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/renderer.h"
+#include "overlay/see_through.h"
 #include "overlay/unseen_lines.h"
 #include "platform/wide_text.h"
 
@@ -41,21 +44,16 @@ bool ignoredWindowCommand(win::WPARAM command) {
     }
 }
 
-// Windows drops the glass while composition is off and asks for it again each time composition comes back.
-// A query that fails tells nothing, so the extension is tried; it fails by itself while composition is off.
-void extendGlassAgain(win::HWND window) {
-    win::BOOL enabled = win::FALSE;
-    if (win::DwmIsCompositionEnabled(&enabled) == win::S_OK && !enabled) return;
-    win::DwmExtendFrameIntoClientArea(window, &overlayWindowState.glassMargins);
-}
-
 } // namespace
 
-void measureGameWindow() {
-    const win::RECT rect = placeAtAttach().rect;
+bool measureGameWindow() {
+    const std::optional<OverlayPlace> place = placeAtAttach();
+    if (!place) return false;
+    const win::RECT& rect = place->rect;
     overlayLeft = rect.left, overlayTop = rect.top;
     overlayWidth = toInt32(static_cast<double>(rect.right) - rect.left);
     overlayHeight = toInt32(static_cast<double>(rect.bottom) - rect.top);
+    return true;
 }
 
 win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine frameRoutine,
@@ -85,8 +83,7 @@ win::IDirect3DDevice9* createOverlay(int32_t width, int32_t height, FrameRoutine
         win::UpdateWindow(created);
     }
     // Glass over the whole client area; with the transparent clear colour this lets the game show through.
-    overlayWindowState.glassMargins = win::MARGINS{0, 0, width, height};
-    win::DwmExtendFrameIntoClientArea(created, &overlayWindowState.glassMargins);
+    extendGlass(created, width, height);
     *window = created;
     return startRenderer(created, width, height, frameRoutine);
 }
@@ -96,26 +93,21 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
     // An overlay given up at its creation had no render thread and no loop of its own to end.
     if (message == win::WM_DESTROY && givingUpOverlay) return 0;
     if (message == win::WM_DESTROY) {
-        overlayClosed.store(true, std::memory_order_release); // nothing is presented to it any more
+        overlayGone(); // nothing is drawn or presented to it any more
         win::PostQuitMessage(0);
         return 0;
     }
-    if (message == WM_REPAIR_DEVICE) {
-        repairLostDevice();
-        return 0;
-    }
-    if (message == WM_RENEW_DEVICE) {
-        renewDevice();
+    if (message == WM_DEVICE_REQUEST) {
+        serveDeviceRequest();
         return 0;
     }
     if (message == WM_ADVISE_WINDOW_MODE) {
         showAdvice(EXCLUSIVE_FULLSCREEN_TEXT);
         return 0;
     }
-    if (message == WM_RESIZE_OVERLAY) {
-        resizeOverlay(window);
-        return 0;
-    }
+    // The back buffer covers the whole client area at the next Present; an erase with the class's brush
+    // would wash the game grey until then, at every new size.
+    if (message == win::WM_ERASEBKGND) return 1;
     // The suggested rectangle is not taken: the overlay's place is always the game's client area, and the
     // font follows the new monitor's DPI when the render thread finds the game there.
     if (message == win::WM_DPICHANGED) return 0;

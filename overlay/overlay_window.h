@@ -16,7 +16,6 @@ struct OverlayWindowState {
     int32_t overlayHeight = 0;
     win::HWND overlayWindow = nullptr;
     win::MSG messageRecord{};
-    win::MARGINS glassMargins{}; // as the overlay's frame was first extended
 };
 extern OverlayWindowState overlayWindowState;
 extern int32_t& overlayLeft;
@@ -30,9 +29,9 @@ inline constexpr const char* OVERLAY_CLASS_NAME = "VORUZA";
 
 // The attached game's client area in screen coordinates into overlayLeft, overlayTop, overlayWidth and
 // overlayHeight: for a borderless game at (0, 0) on the primary monitor, (0, 0) and the game's size. While
-// the game is minimised, its restored window's rectangle, and the overlay is to be made hidden. 0 x 0 at
-// (0, 0) when the window is not valid.
-void measureGameWindow();
+// the game is minimised, its restored window's rectangle, and the overlay is to be made hidden. False, and
+// nothing measured, when the game is not minimised and its client area cannot be read or is empty.
+bool measureGameWindow();
 
 // Builds the overlay window at (overlayLeft, overlayTop) as measured, stores it through `window`, starts the
 // renderer and returns its device. Shown unless the game was minimised when it was measured.

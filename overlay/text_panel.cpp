@@ -5,14 +5,14 @@
 
 #include "figures/game_values.h"
 #include "figures/numbers.h"
-#include "overlay/renderer.h"
 #include "platform/display_scaling.h"
 #include "platform/wide_text.h"
 
 TextPanelState textPanelState;
 win::RECT& panelBox = textPanelState.panelBox;
+win::ID3DXFont*& overlayFont = textPanelState.overlayFont;
 PanelLayout& panelLayout = textPanelState.panelLayout;
-bool& panelHidden = textPanelState.panelHidden;
+bool& drawingFrame = textPanelState.drawingFrame;
 
 PanelLayout panelLayoutFor(win::UINT dpi) {
     const PanelLayout at96;
@@ -27,6 +27,18 @@ PanelLayout panelLayoutFor(win::UINT dpi) {
     return layout;
 }
 
+void makePanelFont(win::IDirect3DDevice9* device, win::UINT dpi) {
+    releasePanelFont();
+    panelLayout = panelLayoutFor(dpi);
+    win::D3DXCreateFontW(device, panelLayout.fontHeight, 0, 9, 0, win::FALSE, 5, 0, 4, 0, WideText("Verdana"),
+                         &overlayFont);
+}
+
+void releasePanelFont() {
+    if (overlayFont != nullptr) win::ID3DXFont_Release(overlayFont);
+    overlayFont = nullptr;
+}
+
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven) {
     const uint32_t red = colour & 0xFFu, green = (colour >> 8) & 0xFFu, blue = (colour >> 16) & 0xFFu;
     const uint32_t a = alphaGiven ? alpha : 0xFFu;
@@ -39,7 +51,7 @@ void drawPanelLine(const std::string& text, int32_t x, int32_t y, uint32_t colou
     panelBox.right = toInt32(panelBox.left + static_cast<double>(panelLayout.boxWidth));
     panelBox.bottom = toInt32(panelBox.top + static_cast<double>(panelLayout.boxHeight));
     // A font that could not be created stays null; drawing with it would crash, so nothing is drawn.
-    if (overlayFont == nullptr || panelHidden) return;
+    if (overlayFont == nullptr) return;
     // Decoded every frame: the text may have changed since the last one. The box clips it; -1 ends it at its
     // terminating zero.
     win::ID3DXFont_DrawTextW(overlayFont, nullptr, WideText(text), -1, &panelBox, win::DT_LEFT_TOP, colour);
@@ -50,6 +62,8 @@ std::string attackLine(const GameValues& values) {
 }
 
 void drawTextPanel() {
+    // Nothing made for the device is read outside a frame: the UI thread may be making it anew meanwhile.
+    if (!drawingFrame) return;
     const GameValues& v = gameValues;
     const PanelLayout& at = panelLayout;
     drawPanelLine(v.dayLine, at.left, at.tops[0], toOverlayColour(0x0000FF00, 0, false));

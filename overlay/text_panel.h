@@ -22,16 +22,24 @@ PanelLayout panelLayoutFor(win::UINT dpi);
 // default-constructed record, and the tests' reset assigns a fresh one. Each name below is one of its fields.
 struct TextPanelState {
     win::RECT panelBox{}; // refilled before each line
-    // Set on the UI thread with the font: before the render thread starts, and again when the overlay comes
-    // to a monitor of another DPI, while the render thread keeps off the device.
+    // The font and the layout it is made for: made for the device, so whoever has the device has them (the
+    // device handoff says who). Null when the font could not be made.
+    win::ID3DXFont* overlayFont = nullptr;
     PanelLayout panelLayout{};
-    // Render thread only: set while the device is lost, when a refresh composes its texts but draws nothing.
-    bool panelHidden = false;
+    // Render thread only: set while it draws a frame on the device it has. Every other refresh composes its
+    // texts and touches neither the font nor the layout.
+    bool drawingFrame = false;
 };
 extern TextPanelState textPanelState;
 extern win::RECT& panelBox;
+extern win::ID3DXFont*& overlayFont;
 extern PanelLayout& panelLayout;
-extern bool& panelHidden;
+extern bool& drawingFrame;
+
+// The panel's font made for `device` at `dpi`, in place of the one before (released), with the layout for
+// that DPI. D3DX takes the height as pixels and never scales it itself.
+void makePanelFont(win::IDirect3DDevice9* device, win::UINT dpi);
+void releasePanelFont();
 
 // COLORREF (0x00BBGGRR) to ARGB; without a given alpha the colour is fully opaque.
 uint32_t toOverlayColour(uint32_t colour, uint8_t alpha, bool alphaGiven);

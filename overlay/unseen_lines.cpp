@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gameaccess/game_client.h"
+#include "overlay/overlay_messages.h"
 #include "platform/wide_text.h"
 
 UnseenLinesState unseenLines;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "overlay/follow_player.h"
-#include "overlay/renderer.h"
+#include "overlay/turn_pace.h"
 #include "platform/windows_api.h"
 
 inline constexpr const char* ADVICE_CAPTION = "提示";
@@ -16,10 +16,6 @@ inline constexpr const char* EXCLUSIVE_FULLSCREEN_TEXT =
     "游戏正以全屏（独占）模式运行，叠加层无法显示在游戏上面。请在游戏的视频设置里把窗口模式改为“无边框”或“窗"
     "口”"
     "。";
-
-// Posted to the overlay's window by the render thread once the player has left a game taken to be in
-// exclusive fullscreen: the UI thread shows the advice. A box over such a game would take it from the player.
-inline constexpr win::UINT WM_ADVISE_WINDOW_MODE = win::WM_APP + 0x20;
 
 // About three seconds of lost turns with the game in front, counted in turns: a loss that long while the
 // player is in the game is the game's own exclusive fullscreen, not a locked screen or a mode change.
@@ -38,7 +34,8 @@ struct UnseenLinesState {
     unsigned lostTurnsInFront = 0;
     bool exclusiveFullscreen = false;
     bool windowModeAdviceAsked = false;
-    // The UI thread's: whether a device that could not be made anew was told (once a run).
+    // The UI thread's: whether a device that could not be made anew was told (once a run, after the device's
+    // work).
     bool noDeviceTold = false;
 };
 extern UnseenLinesState unseenLines;

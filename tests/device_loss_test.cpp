@@ -9,9 +9,13 @@
 
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "tests/render_thread.h"
 #include "tests/test_support.h"
 
@@ -84,7 +88,7 @@ class DeviceLossTest : public ProgramTest {
         for (; most > 0 && !os().messageQueue.empty(); --most) {
             win::MSG msg{};
             win::GetMessageW(&msg, nullptr, 0, 0);
-            if (msg.hwnd == overlayWindow && msg.message == WM_REPAIR_DEVICE) ++repairRequestsTaken;
+            if (msg.hwnd == overlayWindow && msg.message == WM_DEVICE_REQUEST) ++repairRequestsTaken;
             win::TranslateMessage(&msg);
             win::DispatchMessageW(&msg);
         }
@@ -92,21 +96,21 @@ class DeviceLossTest : public ProgramTest {
     // Repair requests posted to the overlay and not yet taken.
     size_t repairRequestsQueued() {
         return std::count_if(os().messageQueue.begin(), os().messageQueue.end(), [this](const win::MSG& msg) {
-            return msg.hwnd == overlayWindow && msg.message == WM_REPAIR_DEVICE;
+            return msg.hwnd == overlayWindow && msg.message == WM_DEVICE_REQUEST;
         });
     }
     // Lost turns, each followed by the UI thread's loop, until the device is repaired: how many turns it
     // took.
     int turnsUntilRepaired() {
         int lostTurns = 0;
-        // The guard only stops a hang: the render thread asks again every REPAIR_REQUEST_TURNS turns.
-        for (int guard = 0; guard < 1000 && deviceLost; ++guard) {
+        // The guard only stops a hang: the render thread asks again every REQUEST_AGAIN_TURNS turns.
+        for (int guard = 0; guard < 1000 && uiThreadHasDevice(); ++guard) {
             pumpMessages();
-            if (!deviceLost) break;
+            if (!uiThreadHasDevice()) break;
             EXPECT_FALSE(turn());
             ++lostTurns;
         }
-        EXPECT_FALSE(deviceLost) << "never repaired";
+        EXPECT_FALSE(uiThreadHasDevice()) << "never repaired";
         return lostTurns;
     }
     // Calls made on the given thread in [from, to), keeping those whose name `keep` accepts.
@@ -137,11 +141,11 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     ASSERT_EQ(fourLines.size(), 4u);
     const size_t beforeLoss = os().calls.size();
     ASSERT_FALSE(turn()); // Present reports the loss
-    EXPECT_TRUE(deviceLost);
+    EXPECT_TRUE(uiThreadHasDevice());
 
     const size_t lostFrom = os().calls.size();
     const int lostTurns = turnsUntilRepaired();
-    ASSERT_FALSE(deviceLost);
+    ASSERT_FALSE(uiThreadHasDevice());
     EXPECT_EQ(os().device.state, fake::DeviceState::Operational);
     const size_t repairedAt = os().calls.size();
     const size_t presentsBefore = os().device.presents;
@@ -169,9 +173,9 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
                       [](const std::string& name) { return name == "Process32First"; })
                   .size(),
               static_cast<size_t>(lostTurns));
-    // The repair is the UI thread's alone: asked at the loss and then every REPAIR_REQUEST_TURNS lost turns,
+    // The repair is the UI thread's alone: asked at the loss and then every REQUEST_AGAIN_TURNS lost turns,
     // four times, it looked four times and reset twice; the render thread never did either.
-    EXPECT_EQ(lostTurns, static_cast<int>(3 * REPAIR_REQUEST_TURNS));
+    EXPECT_EQ(lostTurns, static_cast<int>(3 * REQUEST_AGAIN_TURNS));
     EXPECT_EQ(repairRequestsTaken, 4u);
     EXPECT_EQ(callsOn(ui, lostFrom, repairedAt,
                       [](const std::string& name) { return name == "TestCooperativeLevel"; })
@@ -210,7 +214,7 @@ TEST_F(DeviceLossTest, TheUiThreadResetsALostDeviceAndDrawingResumes) {
     EXPECT_EQ(shownTexts(), fourLines);
 }
 
-// The render thread asks at the loss, and then once every REPAIR_REQUEST_TURNS lost turns: sooner would
+// The render thread asks at the loss, and then once every REQUEST_AGAIN_TURNS lost turns: sooner would
 // flood the UI thread's queue with a request a frame, later would leave the overlay blank for seconds after
 // the device could be reset.
 // A second loss counts its turns afresh.
@@ -218,28 +222,28 @@ TEST_F(DeviceLossTest, RepairRequestsComeAtTheLossAndThenEveryRequestTurnsLostTu
     ASSERT_FALSE(turn());
     EXPECT_EQ(repairRequestsQueued(), 0u) << "asked before any loss";
     // The first loss lasts a few turns past a request, the second longer.
-    for (const unsigned turnsToWatch : {REPAIR_REQUEST_TURNS + 3, 3 * REPAIR_REQUEST_TURNS + 1}) {
+    for (const unsigned turnsToWatch : {REQUEST_AGAIN_TURNS + 3, 3 * REQUEST_AGAIN_TURNS + 1}) {
         os().device.script = {{"Present", os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost}};
         ASSERT_FALSE(turn()) << turnsToWatch;
-        ASSERT_TRUE(deviceLost) << turnsToWatch;
+        ASSERT_TRUE(uiThreadHasDevice()) << turnsToWatch;
         EXPECT_EQ(repairRequestsQueued(), 1u) << turnsToWatch << ": the loss itself asks at once";
         // The device stays lost and nobody answers: the requests add up in the queue.
         std::vector<size_t> queued, expected;
         for (unsigned lostTurn = 1; lostTurn <= turnsToWatch; ++lostTurn) {
             ASSERT_FALSE(turn()) << turnsToWatch;
             queued.push_back(repairRequestsQueued());
-            expected.push_back(1 + lostTurn / REPAIR_REQUEST_TURNS);
+            expected.push_back(1 + lostTurn / REQUEST_AGAIN_TURNS);
         }
         EXPECT_EQ(queued, expected) << turnsToWatch;
         // Repaired, and drawing again.
         os().device.state = fake::DeviceState::NotReset;
         pumpMessages();
-        ASSERT_FALSE(deviceLost) << turnsToWatch;
+        ASSERT_FALSE(uiThreadHasDevice()) << turnsToWatch;
         ASSERT_FALSE(turn()) << turnsToWatch;
         EXPECT_EQ(repairRequestsQueued(), 0u) << turnsToWatch << ": asked while drawing";
     }
     // Counted in turns above; in time, the requests come about a quarter of a second apart.
-    EXPECT_EQ(REPAIR_REQUEST_TURNS * LOST_TURN_MS, 256u);
+    EXPECT_EQ(REQUEST_AGAIN_TURNS * LOST_TURN_MS, 256u);
 }
 
 // A request that comes when an earlier one has already repaired the device is old news: the render thread
@@ -248,7 +252,7 @@ TEST_F(DeviceLossTest, RepairRequestsComeAtTheLossAndThenEveryRequestTurnsLostTu
 TEST_F(DeviceLossTest, AStaleRepairRequestMakesNoDeviceCall) {
     // The same for one before any loss.
     ASSERT_FALSE(turn());
-    win::PostMessageW(overlayWindow, WM_REPAIR_DEVICE, 0, 0);
+    win::PostMessageW(overlayWindow, WM_DEVICE_REQUEST, 0, 0);
     size_t from = os().calls.size();
     pumpMessages();
     ASSERT_EQ(repairRequestsTaken, 1u);
@@ -265,12 +269,12 @@ TEST_F(DeviceLossTest, AStaleRepairRequestMakesNoDeviceCall) {
         os().device.script = {{"Present", 2, fake::DeviceState::Lost}};
         ASSERT_FALSE(turn()) << row;
         ASSERT_FALSE(turn()) << row;
-        for (unsigned i = 0; i < REPAIR_REQUEST_TURNS; ++i)
+        for (unsigned i = 0; i < REQUEST_AGAIN_TURNS; ++i)
             ASSERT_FALSE(turn()) << row;
         ASSERT_EQ(repairRequestsQueued(), 2u) << row;
         os().device.state = comeback;
         pumpMessages(1);
-        ASSERT_FALSE(deviceLost) << row << ": the first request repairs";
+        ASSERT_FALSE(uiThreadHasDevice()) << row << ": the first request repairs";
         const size_t presents = os().device.presents;
         ASSERT_FALSE(turn()) << row;
         ASSERT_EQ(os().device.presents, presents + 1) << row << ": drawing again";
@@ -282,7 +286,7 @@ TEST_F(DeviceLossTest, AStaleRepairRequestMakesNoDeviceCall) {
                           [](const std::string& name) { return direct3dCalls.count(name); }),
                   std::vector<std::string>{})
             << row;
-        EXPECT_FALSE(deviceLost) << row;
+        EXPECT_FALSE(uiThreadHasDevice()) << row;
         ASSERT_FALSE(turn()) << row;
         EXPECT_EQ(os().device.presents, presents + 2) << row;
     }
@@ -300,7 +304,7 @@ TEST_F(DeviceLossTest, ThreeLossesInARowEachResetWithTheCreationParameters) {
                               {"TestCooperativeLevel", os().device.methodCalls["TestCooperativeLevel"] + 1,
                                fake::DeviceState::NotReset}};
         ASSERT_FALSE(turn()) << loss;
-        ASSERT_TRUE(deviceLost) << loss;
+        ASSERT_TRUE(uiThreadHasDevice()) << loss;
         turnsUntilRepaired();
         ASSERT_EQ(os().device.resets.size(), loss);
         ASSERT_FALSE(turn()) << loss;
@@ -317,9 +321,9 @@ TEST_F(DeviceLossTest, ADeviceThatComesBackByItselfDrawsAgainWithoutAReset) {
     ASSERT_FALSE(turn());
     const std::vector<std::u16string> fourLines = shownTexts();
     ASSERT_FALSE(turn());
-    ASSERT_TRUE(deviceLost);
+    ASSERT_TRUE(uiThreadHasDevice());
     pumpMessages();
-    EXPECT_FALSE(deviceLost);
+    EXPECT_FALSE(uiThreadHasDevice());
     const size_t presentsBefore = os().device.presents;
     ASSERT_FALSE(turn());
     EXPECT_EQ(os().device.presents, presentsBefore + 1);
@@ -366,11 +370,11 @@ TEST_F(DeviceLossTest, EveryMessageOfTheOverlayInEveryDeviceState) {
             ASSERT_FALSE(turn()) << row;
             const std::vector<std::u16string> fourLines = shownTexts();
             ASSERT_FALSE(turn()) << row;
-            ASSERT_TRUE(deviceLost) << row;
+            ASSERT_TRUE(uiThreadHasDevice()) << row;
             os().messageQueue.clear(); // the render thread's own request; each row posts what it tests
             os().device.state = state.device;
 
-            const win::UINT id = message == Message::Repair    ? WM_REPAIR_DEVICE
+            const win::UINT id = message == Message::Repair    ? WM_DEVICE_REQUEST
                                  : message == Message::Destroy ? win::WM_DESTROY
                                                                : fake::WM_NCHITTEST;
             const win::LPARAM point = (10 << 16) | 10; // inside the overlay
@@ -385,7 +389,7 @@ TEST_F(DeviceLossTest, EveryMessageOfTheOverlayInEveryDeviceState) {
             const bool resets = repairs && state.device == fake::DeviceState::NotReset;
             EXPECT_EQ(answer, message == Message::HitTest ? fake::HTCLIENT : 0) << row;
             EXPECT_EQ(os().quitPosts, message == Message::Destroy ? 1 : 0) << row;
-            EXPECT_EQ(deviceLost.load(), !repairs) << row;
+            EXPECT_EQ(uiThreadHasDevice(), !repairs) << row;
             // A device still lost is not reset, and its font keeps what it holds.
             EXPECT_EQ(os().device.resets.size(), resets ? 1u : 0u) << row;
             EXPECT_EQ(os().device.releasedFonts.empty(), true) << row;

@@ -10,9 +10,13 @@
 
 #include "app/attach.h"
 #include "app/main_window.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "platform/display_scaling.h"
 #include "tests/test_support.h"
 

@@ -7,8 +7,13 @@
 #include "app/main_window.h"
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -108,10 +113,10 @@ TEST_F(FailurePathsTest, EachDrawingResourceFailingInTurn) {
         renderTurn(refreshNoTalent, turns);
         EXPECT_EQ(linesShown(), lines) << name;
         renderTurn(refreshNoTalent, turns); // lost
-        ASSERT_TRUE(deviceLost) << name;
+        ASSERT_TRUE(uiThreadHasDevice()) << name;
         os().device.state = fake::DeviceState::NotReset;
-        EXPECT_NO_THROW(repairLostDevice()) << name;
-        EXPECT_FALSE(deviceLost) << name;
+        EXPECT_NO_THROW(serveDeviceRequest()) << name;
+        EXPECT_FALSE(uiThreadHasDevice()) << name;
         const size_t presents = os().device.presents;
         renderTurn(refreshNoTalent, turns);
         EXPECT_EQ(os().device.presents, presents + 1) << name;

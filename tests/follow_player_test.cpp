@@ -11,8 +11,13 @@
 
 #include "app/attach.h"
 #include "app/main_window.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "tests/render_thread.h"
 #include "tests/test_support.h"
 
@@ -498,7 +503,7 @@ TEST_F(FollowPlayerTest, AFailingPresentGivesPacedTurnsAndIsTriedAgainAQuarterSe
         EXPECT_EQ(os().textDraws.size() - draws, 8u) << "drawn only for the two Presents";
         EXPECT_EQ(renderWaits(waits), 2 * PRESENT_RETRY_TURNS) << "every turn waited";
         EXPECT_EQ(renderCalls(from, "Process32First"), 2 * PRESENT_RETRY_TURNS);
-        EXPECT_FALSE(deviceLost) << "not a lost device: no repair is asked";
+        EXPECT_FALSE(uiThreadHasDevice()) << "not a lost device: no repair is asked";
         EXPECT_EQ(renderCalls(from, "PostMessageW"), 0u);
 
         os().device.presentError = win::D3D_OK;

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "overlay/device_handoff.h"
 #include "overlay/follow_player.h"
 #include "overlay/game_place.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "platform/display_scaling.h"
 #include "tests/render_thread.h"
 #include "tests/test_support.h"
@@ -251,7 +255,7 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
         EXPECT_EQ(os().device.backBufferWidth, row.backBufferWidth);
         EXPECT_EQ(os().device.backBufferHeight, row.backBufferHeight);
         EXPECT_EQ(os().device.resets.size(), row.resets);
-        EXPECT_EQ(gamePlaceState.resets, row.resets);
+        EXPECT_EQ(deviceHandoff.resets, row.resets);
         EXPECT_EQ(panelLayout.dpi, row.fontDpi);
         EXPECT_EQ(os().fonts.back().height, scaledForDpi(13, row.fontDpi));
         EXPECT_EQ(renderCalls("SetWindowPos(" + handleText(overlayWindow) + ", null").size(), row.moves);
@@ -341,9 +345,10 @@ TEST_F(GamePlaceTest, TheWalkUpTheZOrderIsBounded) {
 
 namespace {
 
-// A loss repaired while a new size still waits for the UI thread: the render thread keeps off the device
-// until the size is made too, and only then sets its render states again.
-TEST_F(GamePlaceTest, ARepairBeforeANewSizeIsMadeLeavesTheDeviceToTheUiThread) {
+// A new size found while the UI thread repairs a lost device waits for the device to come back: the render
+// thread asks for it then, keeps off the device until it is made too, and only then draws, at the new size,
+// with its render states set again.
+TEST_F(GamePlaceTest, ANewSizeDuringARepairIsAskedOnceTheDeviceIsBack) {
     attach(WS_OVERLAPPEDWINDOW, windowed, false);
     turn();
     os().device.script = {{"Present", os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost},
@@ -351,24 +356,24 @@ TEST_F(GamePlaceTest, ARepairBeforeANewSizeIsMadeLeavesTheDeviceToTheUiThread) {
                            fake::DeviceState::NotReset}};
     const auto renderTurnOnly = [this] { ASSERT_FALSE(render.run([this] { renderTurn(frame, turns); })); };
     renderTurnOnly(); // Present meets the loss and asks for the repair
-    ASSERT_TRUE(deviceLost);
+    ASSERT_EQ(deviceHandoff.asked.load(), REPAIR_DEVICE);
     os().placeWindow(game, win::RECT{300, 150, 1100, 750});
-    renderTurnOnly(); // a lost turn that asks for the new size
-    ASSERT_TRUE(gamePlaceState.resizing.load());
+    renderTurnOnly(); // the UI thread has the device: nothing more is asked
+    ASSERT_EQ(deviceHandoff.asked.load(), REPAIR_DEVICE);
 
-    // The UI thread takes the repair alone; the new size still waits.
+    // The UI thread repairs, and gives the device back.
     win::MSG msg{};
     ASSERT_GT(win::GetMessageW(&msg, nullptr, 0, 0), 0);
-    ASSERT_EQ(msg.message, WM_REPAIR_DEVICE);
+    ASSERT_EQ(msg.message, WM_DEVICE_REQUEST);
     win::DispatchMessageW(&msg);
-    ASSERT_FALSE(deviceLost);
-    ASSERT_TRUE(gamePlaceState.resizing.load());
+    ASSERT_FALSE(uiThreadHasDevice());
 
     const size_t from = os().calls.size();
-    renderTurnOnly();
+    renderTurnOnly(); // finds the new size, and asks for it before it draws
+    EXPECT_EQ(deviceHandoff.asked.load(), NEW_OVERLAY_PLACE);
     for (size_t i = from; i < os().calls.size(); ++i) {
         if (os().callThreads[i] != render.id()) continue;
-        for (const char* device : {"SetRenderState", "Clear", "BeginScene", "Present"})
+        for (const char* device : {"Clear", "BeginScene", "Present"})
             EXPECT_FALSE(os().calls[i].starts_with(device)) << os().calls[i];
     }
 
@@ -378,6 +383,7 @@ TEST_F(GamePlaceTest, ARepairBeforeANewSizeIsMadeLeavesTheDeviceToTheUiThread) {
     turn();
     EXPECT_EQ(os().device.presents, presents + 1);
     EXPECT_EQ(rectOf(os().screenRect(overlayWindow)), (Rect{303, 172, 1097, 747}));
+    EXPECT_EQ(os().device.backBufferWidth, 794u);
     EXPECT_EQ(os().device.renderStates.size(), 3u);
     EXPECT_FALSE(renderThreadWaited());
 }

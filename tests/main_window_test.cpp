@@ -272,8 +272,10 @@ TEST_F(MainWindowTest, EveryWindowRecordIsExact) {
         {lowHealthCaption, u"Button", radio, 0, 8, 32, 72, 32, groupCaption, {}, {}},
         {noTalentCaption, u"Button", radio, 0, 8, 64, 112, 16, groupCaption, {}, {}},
         {buttonCaption, u"Button", visibleChild | 0x00030F00, 0, 0, 176, 136, 48, u"By：Tarvo", {}, {}},
+        // The class keeps its brush, but the overlay erases nothing: the game would show grey until a
+        // Present.
         {u"VORUZA", u"VORUZA", 0x920B0000, 0x000900A8, 200, 100, 1280, 720, nullptr,
-         ClassRecord{0x000B, 0, 16, 0, 0}, 15},
+         ClassRecord{0x000B, 0, 16, 0, 0}, std::nullopt},
     };
     ASSERT_EQ(os().windows.size(), std::size(windows)) << "no other window";
     for (const Expected& e : windows) {

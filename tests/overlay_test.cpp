@@ -2,10 +2,14 @@
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/game_client.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/panel_images.h"
 #include "overlay/renderer.h"
 #include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -119,7 +123,7 @@ TEST_F(OverlayTest, EmptyTextsStillDrawTheJoinedThirdLine) {
 TEST_F(OverlayTest, MeasuresTheGameWindowsClientAreaOnTheScreen) {
     gameAttachment.gameWindow =
         os().addTopLevelWindow("RiotWindowClass", "t", win::RECT{200, 100, 1480, 820});
-    measureGameWindow();
+    EXPECT_TRUE(measureGameWindow());
     EXPECT_EQ(overlayLeft, 200);
     EXPECT_EQ(overlayTop, 100);
     EXPECT_EQ(overlayWidth, 1280);
@@ -127,12 +131,11 @@ TEST_F(OverlayTest, MeasuresTheGameWindowsClientAreaOnTheScreen) {
     EXPECT_EQ(os().countCalls("GetClientRect"), 1u);
     EXPECT_EQ(os().countCalls("ClientToScreen"), 2u);
 
-    gameAttachment.gameWindow = nullptr; // not a window: 0 x 0 at (0, 0)
-    measureGameWindow();
-    EXPECT_EQ(overlayLeft, 0);
-    EXPECT_EQ(overlayTop, 0);
-    EXPECT_EQ(overlayWidth, 0);
-    EXPECT_EQ(overlayHeight, 0);
+    // Not a window, and not minimised: no place, so nothing is measured (no overlay of 0 x 0).
+    gameAttachment.gameWindow = nullptr;
+    EXPECT_FALSE(measureGameWindow());
+    EXPECT_EQ(overlayLeft, 200);
+    EXPECT_EQ(overlayWidth, 1280);
 }
 
 // The overlay as Windows then holds it: its class, where it is, its styles and the z-order band, its

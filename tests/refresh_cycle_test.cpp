@@ -8,7 +8,11 @@
 
 #include "figures/clock_lines.h"
 #include "figures/game_values.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/renderer.h"
+#include "overlay/turn_pace.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -7,9 +7,11 @@
 #include "app/attach.h"
 #include "app/main_window.h"
 #include "figures/game_values.h"
+#include "overlay/device_handoff.h"
 #include "overlay/game_place.h"
+#include "overlay/overlay_device.h"
 #include "overlay/overlay_window.h"
-#include "overlay/renderer.h"
+#include "overlay/see_through.h"
 #include "overlay/text_panel.h"
 #include "overlay/unseen_lines.h"
 
@@ -20,11 +22,13 @@ void resetProgramState() {
     gameValues = GameValues{};
     textPanelState = TextPanelState{};
     overlayWindowState = OverlayWindowState{};
-    std::destroy_at(&rendererState);
-    std::construct_at(&rendererState);
+    overlayDeviceState = OverlayDeviceState{};
+    std::destroy_at(&deviceHandoff);
+    std::construct_at(&deviceHandoff);
+    glassMargins = win::MARGINS{};
     std::destroy_at(&unseenLines);
     std::construct_at(&unseenLines);
-    resetGamePlaceState();
+    gamePlaceState = GamePlaceState{};
     attachState = AttachState{};
     mainWindowState = MainWindowState{};
 }
@@ -32,6 +36,7 @@ void resetProgramState() {
 void openScene() {
     overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(0xDE7);
     overlayFont = reinterpret_cast<win::ID3DXFont*>(0xF0);
+    drawingFrame = true;
     win::IDirect3DDevice9_BeginScene(overlayDevice);
     fake::os().calls.clear();
     fake::os().callThreads.clear();
@@ -132,4 +137,8 @@ void installGame(const GameScenario& s, uint32_t base, win::DWORD pid) {
     }
     value(link + 0x18, s.marker);
     value(base + 0x16A4698, s.clockSeconds);
+}
+
+bool uiThreadHasDevice() {
+    return !renderThreadHasDevice();
 }

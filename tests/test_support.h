@@ -67,3 +67,6 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override { resetProgramState(); }
     fake::Os& os() { return fake::os(); }
 };
+
+// Whether the render thread has asked the UI thread for the device's work, and not yet had it back.
+bool uiThreadHasDevice();

@@ -8,8 +8,13 @@
 
 #include "app/attach.h"
 #include "app/main_window.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "overlay/turn_pace.h"
 #include "overlay/unseen_lines.h"
 #include "tests/render_thread.h"
 #include "tests/test_support.h"
@@ -217,7 +222,7 @@ TEST_F(UnseenLinesTest, TheWindowModeAdviceComesOnceWhenThePlayerLeavesAGameInEx
         os().bringForward(game);
         os().holdExclusiveFullscreen(false);
         os().device.resetError = win::D3D_OK;
-        ASSERT_NO_FATAL_FAILURE(turns_(2 * REPAIR_REQUEST_TURNS));
+        ASSERT_NO_FATAL_FAILURE(turns_(2 * REQUEST_AGAIN_TURNS));
         EXPECT_TRUE(linesShown());
         EXPECT_EQ(os().messageBoxes.size(), boxes(fullscreenAdvice)) << "no other box";
         gameEndsTheProgram();
@@ -368,7 +373,7 @@ TEST_F(UnseenLinesTest, ANewDeviceThatCannotBeMadeIsToldOnceAndRefreshesGoOn) {
     os().createDeviceError = win::D3DERR_NOTAVAILABLE;
     os().device.presentError = win::D3DERR_DRIVERINTERNALERROR;
     const size_t from = os().calls.size(), waits = os().waits.size();
-    ASSERT_NO_FATAL_FAILURE(turns_(4 * REPAIR_REQUEST_TURNS));
+    ASSERT_NO_FATAL_FAILURE(turns_(4 * REQUEST_AGAIN_TURNS));
     EXPECT_EQ(boxes(noDeviceAdvice(u"0x8876086A")), 1u);
     EXPECT_EQ(os().messageBoxes.size(), 1u);
     EXPECT_EQ(overlayDevice, nullptr);
@@ -380,8 +385,8 @@ TEST_F(UnseenLinesTest, ANewDeviceThatCannotBeMadeIsToldOnceAndRefreshesGoOn) {
     EXPECT_EQ(presents, 1u) << "only the one that failed";
     for (size_t i = waits; i < os().waits.size(); ++i)
         renderWaits += os().waits[i].thread == render.id();
-    EXPECT_EQ(refreshes, 4 * REPAIR_REQUEST_TURNS) << "every turn refreshed";
-    EXPECT_EQ(renderWaits, 4 * REPAIR_REQUEST_TURNS - 1) << "and every turn after the error waited";
+    EXPECT_EQ(refreshes, 4 * REQUEST_AGAIN_TURNS) << "every turn refreshed";
+    EXPECT_EQ(renderWaits, 4 * REQUEST_AGAIN_TURNS - 1) << "and every turn after the error waited";
     gameEndsTheProgram();
 }
 

@@ -6,9 +6,13 @@
 
 #include "app/attach.h"
 #include "app/main_window.h"
+#include "overlay/device_handoff.h"
 #include "overlay/frame_routine.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
+#include "overlay/turn_pace.h"
 #include "platform/fatal_message.h"
 #include "platform/wide_text.h"
 #include "tests/test_support.h"

@@ -6,8 +6,12 @@
 
 #include "app/attach.h"
 #include "app/main_window.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_device.h"
+#include "overlay/overlay_messages.h"
 #include "overlay/overlay_window.h"
 #include "overlay/renderer.h"
+#include "overlay/turn_pace.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -23,7 +23,8 @@ struct MixedKinds {
 
 // Messages, hit-test codes and window-position values the default window procedure and the tests use,
 // beyond what the program itself needs.
-inline constexpr win::UINT WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020;
+inline constexpr win::UINT WM_PAINT = 0x000F, WM_SETCURSOR = 0x0020;
+using win::WM_ERASEBKGND;
 inline constexpr win::UINT WM_NCHITTEST = 0x0084, WM_NCACTIVATE = 0x0086, WM_MOUSEMOVE = 0x0200;
 inline constexpr win::LRESULT HTERROR = -2;
 inline constexpr win::LRESULT HTNOWHERE = 0;
