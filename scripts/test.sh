@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the native suite (plain, then under AddressSanitizer and UndefinedBehaviorSanitizer), the
-# Windows build and its runs under Wine. Installs what a fresh Debian machine lacks. Ends with the line
-# "N passed, N failed" and exits non-zero on any failure.
+# Every test: the native suite (plain, under AddressSanitizer and UndefinedBehaviorSanitizer, and under
+# ThreadSanitizer), the Windows build and its runs under Wine. Installs what a fresh Debian machine lacks.
+# Ends with the line "N passed, N failed" and exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -37,7 +37,7 @@ build_preset() {
 
 install_native_tools
 
-for preset in native sanitize; do
+for preset in native sanitize tsan; do
     if build_preset "$preset"; then
         step "running the '$preset' tests"
         run_ctest "$preset"

@@ -119,6 +119,7 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
         size_t resets;
         win::UINT fontDpi;
         size_t moves; // asked by the render thread with SetWindowPos, without waiting
+        unsigned fontsRemade = 0; // after the attach's
     } rows[] = {
         {"windowed at (200, 100)",
          WS_OVERLAPPEDWINDOW,
@@ -195,7 +196,70 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
          732,
          1,
          144,
+         0,
+         1},
+        {"attached on a monitor left of the primary one at 144 DPI",
+         WS_OVERLAPPEDWINDOW,
+         win::RECT{-2000, 100, -976, 868},
+         false,
+         {},
+         Rect{-1996, 132, -980, 864},
+         1016,
+         732,
+         0,
+         144,
          0},
+        {"moved to a monitor of another scaling, keeping its client area's size",
+         WS_OVERLAPPEDWINDOW,
+         windowed,
+         false,
+         {[](fake::Os& os, win::HWND g) {
+             os.placeWindow(g, win::RECT{-2000, 100, -974, 879}); // a frame of 4 and a caption of 28 at 144
+         }},
+         Rect{-1996, 132, -978, 875},
+         1018,
+         743,
+         0,
+         144,
+         0,
+         1},
+        {"its monitor's scaling changed under it, its rectangle the same",
+         win::WS_POPUP,
+         win::RECT{0, 0, 1280, 1024},
+         false,
+         {[](fake::Os& os, win::HWND) { os.monitors[0].dpi = 144; }},
+         Rect{0, 0, 1280, 1024},
+         1280,
+         1024,
+         0,
+         144,
+         0,
+         1},
+        {"a small game maximised: taller than its first width and height together",
+         WS_OVERLAPPEDWINDOW,
+         win::RECT{200, 100, 600, 400},
+         false,
+         {[](fake::Os& os, win::HWND g) { os.maximise(g); }},
+         Rect{0, 19, 1280, 1024},
+         1280,
+         1005,
+         1,
+         96,
+         0},
+        {"moved, the first move refused",
+         WS_OVERLAPPEDWINDOW,
+         windowed,
+         false,
+         {[](fake::Os& os, win::HWND g) {
+             os.placeWindow(g, win::RECT{300, 150, 1324, 918});
+             os.failures["SetWindowPos"] = {os.functionCalls["SetWindowPos"] + 1};
+         }},
+         Rect{303, 172, 1321, 915},
+         1018,
+         743,
+         0,
+         96,
+         2},
         {"attached while minimised",
          WS_OVERLAPPEDWINDOW,
          windowed,
@@ -258,6 +322,19 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
         EXPECT_EQ(deviceHandoff.resets, row.resets);
         EXPECT_EQ(panelLayout.dpi, row.fontDpi);
         EXPECT_EQ(os().fonts.back().height, scaledForDpi(13, row.fontDpi));
+        // The attach's font, made for the DPI the attach found, and one more for each new DPI only.
+        EXPECT_EQ(deviceHandoff.fontsRemade, row.fontsRemade);
+        EXPECT_EQ(os().fonts.size(), 1 + row.fontsRemade);
+        // See-through over the whole client area at every size, and never washed with the class's brush.
+        const fake::CreatedWindow& overlay = *os().window(overlayWindow);
+        ASSERT_TRUE(overlay.glass.has_value());
+        const win::MARGINS& glass = *overlay.glass;
+        const bool wholeClient = glass.cxLeftWidth < 0 || glass.cxRightWidth < 0 || glass.cyTopHeight < 0 ||
+                                 glass.cyBottomHeight < 0 ||
+                                 glass.cyTopHeight + glass.cyBottomHeight >= row.overlay.bottom - row.overlay.top ||
+                                 glass.cxLeftWidth + glass.cxRightWidth >= row.overlay.right - row.overlay.left;
+        EXPECT_TRUE(wholeClient) << "glass " << glass.cyTopHeight << " + " << glass.cyBottomHeight;
+        EXPECT_EQ(overlay.erasedWithColour, std::nullopt);
         EXPECT_EQ(renderCalls("SetWindowPos(" + handleText(overlayWindow) + ", null").size(), row.moves);
         EXPECT_FALSE(renderThreadWaited()) << "the render thread waited for the UI thread";
         for (const std::string& reset : renderCalls("Reset"))

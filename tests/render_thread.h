@@ -3,10 +3,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "tests/test_support.h"
 
@@ -17,13 +19,15 @@ class RenderThread {
         run(nullptr);
         worker.join();
     }
-    // The exit code, when the task ended the process.
+    // The exit code, when the task ended the process. Anything else the task throws (the fake's word for a
+    // call Windows would crash on) is thrown here, on the test's thread.
     std::optional<win::UINT> run(std::function<void()> work) {
         std::unique_lock lock(mutex);
         task = std::move(work);
         pending = true;
         changed.notify_all();
         changed.wait(lock, [this] { return !pending; });
+        if (thrown) std::rethrow_exception(std::exchange(thrown, nullptr));
         return ended;
     }
     std::thread::id id() const { return worker.get_id(); }
@@ -38,7 +42,11 @@ class RenderThread {
                 changed.notify_all();
                 return;
             }
-            ended = exitCodeOf(task);
+            try {
+                ended = exitCodeOf(task);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             pending = false;
             changed.notify_all();
         }
@@ -48,5 +56,6 @@ class RenderThread {
     std::function<void()> task;
     bool pending = false;
     std::optional<win::UINT> ended;
+    std::exception_ptr thrown;
     std::thread worker;
 };

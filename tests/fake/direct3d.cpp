@@ -212,6 +212,7 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
     if (d.presentError != D3D_OK) return d.presentError;
     d.screen = d.backBuffer;
     ++d.presents;
+    ++os().framesShown;
     return D3D_OK;
 }
 

@@ -120,6 +120,7 @@ struct Direct3DArea {
     // driver, a broken one).
     win::HRESULT createDeviceError = win::D3D_OK;
     size_t devicesMade = 0;
+    size_t framesShown = 0; // successful presents of every device since the reset
     // Objects given up by their last Release, and the device each D3DX object was made for (its generation).
     std::set<uintptr_t> releasedObjects;
     std::map<uintptr_t, size_t> objectDevice;

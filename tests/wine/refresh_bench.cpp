@@ -9,8 +9,9 @@
 //                           allocations of this program after a warm-up, every tenth of the run and at the
 //                           end
 #include "platform/windows_api.h"
-// Before the platform headers, whose WM_APP is a macro.
+// Before the platform headers, whose WM_APP and the like are macros.
 #include "overlay/game_place.h"
+#include "platform/display_scaling.h"
 
 #include <windows.h>
 
@@ -31,7 +32,6 @@
 #include "gameaccess/remote_memory_reader.h"
 #include "overlay/follow_player.h"
 #include "overlay/text_panel.h"
-#include "platform/display_scaling.h"
 #include "platform/wide_text.h"
 
 namespace {

@@ -1,0 +1,144 @@
+// Both of the program's threads at once: the render thread's loop and the UI thread's message loop run at
+// the same time while the game moves, changes size and monitor, and the device is lost, breaks, cannot be
+// made and comes back. What they share has one owner at a time: every call on the device comes from the
+// thread that has it, and under ThreadSanitizer (the suite's tsan build) no access of one thread races one
+// of the other. The fake is one thread at a time inside, and hidden from the sanitizer.
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_window.h"
+#include "overlay/device_handoff.h"
+#include "overlay/overlay_window.h"
+#include "overlay/renderer.h"
+#include "overlay/text_panel.h"
+#include "platform/display_scaling.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using fake::WS_OVERLAPPEDWINDOW;
+
+constexpr win::RECT leftMonitor{-2560, 0, 0, 1440};
+
+// What happens to the game and the device, one thing every few milliseconds, in this order, round and round.
+const std::vector<std::function<void(fake::Os&, win::HWND)>> happenings = {
+    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{300, 150, 1324, 918}); },  // moved
+    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{300, 150, 1100, 750}); },  // resized
+    [](fake::Os& os, win::HWND) { os.device.state = fake::DeviceState::Lost; },            // the lock screen
+    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{-2000, 100, -976, 868}); }, // 144 DPI
+    [](fake::Os& os, win::HWND) { os.device.state = fake::DeviceState::NotReset; },        // unlocked
+    [](fake::Os& os, win::HWND) { os.device.presentError = win::D3DERR_DRIVERINTERNALERROR; },
+    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{200, 100, 1224, 868}); },
+    [](fake::Os& os, win::HWND) { os.monitors[0].dpi = 120; }, // the primary's scaling changed
+    [](fake::Os& os, win::HWND) { os.device.resetError = win::D3DERR_DEVICELOST; },
+    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{250, 120, 1000, 700}); },
+    [](fake::Os& os, win::HWND) {
+        os.device.resetError = win::D3D_OK;
+        os.device.state = fake::DeviceState::NotReset;
+        os.createDeviceError = win::D3DERR_NOTAVAILABLE; // the next new device cannot be made
+        os.device.levelError = win::D3DERR_DRIVERINTERNALERROR;
+    },
+    [](fake::Os& os, win::HWND) { os.monitors[0].dpi = 96; },
+    [](fake::Os& os, win::HWND) { os.createDeviceError = win::D3D_OK; },
+    [](fake::Os& os, win::HWND g) { os.maximise(g); },
+    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{200, 100, 1224, 868}); }, // restored
+};
+
+class TwoThreadsTest : public ProgramTest {
+  protected:
+    void TearDown() override { fake::runThreadsAtOnce(false); }
+};
+
+TEST_F(TwoThreadsTest, BothLoopsAtOnceThroughMovesResizesLossesAndNewDevices) {
+    os().monitors.push_back(fake::Monitor{leftMonitor, 144});
+    installGame(GameScenario{});
+    const win::HWND game = os().topLevelWindows.front().handle;
+    os().topLevelWindows.front().style = WS_OVERLAPPEDWINDOW;
+    os().topLevelWindows.front().rect = win::RECT{200, 100, 1224, 868};
+    createMainWindow();
+    FrameRoutine frame = nullptr;
+    attachFromTheButton(frame);
+    ASSERT_NE(frame, nullptr);
+    os().bringForward(game);
+
+    std::vector<std::string> strayCalls; // changed inside the fake only
+    std::thread::id renderId;
+    os().deviceCallWatch = [&](const std::string& method) {
+        const bool fromRender = std::this_thread::get_id() == renderId;
+        if (fromRender != renderThreadHasDevice())
+            strayCalls.push_back((fromRender ? "render thread: " : "UI thread: ") + method);
+    };
+    fake::runThreadsAtOnce(true);
+
+    std::exception_ptr renderThrew;
+    std::optional<win::UINT> renderEnded;
+    std::thread render([&] {
+        try {
+            renderEnded = exitCodeOf([&] { renderLoop(reinterpret_cast<void*>(frame)); });
+        } catch (...) {
+            renderThrew = std::current_exception();
+        }
+    });
+    {
+        const fake::Held held = fake::hold();
+        renderId = render.get_id();
+    }
+
+    // The player's side: the happenings, then a quiet spell until the lines show over the game again, then the
+    // game ends, which ends the render thread; the UI thread's loop is then told to end too.
+    std::atomic<bool> shownAtTheEnd{false};
+    std::thread world([&] {
+        constexpr int rounds = 12;
+        for (int i = 0; i < rounds * static_cast<int>(happenings.size()); ++i) {
+            {
+                const fake::Held held = fake::hold();
+                happenings[static_cast<size_t>(i) % happenings.size()](fake::os(), game);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        // The guard only stops a hang: the lines come back within a few of the render thread's requests.
+        for (int i = 0; i < 10000 && !shownAtTheEnd; ++i) {
+            {
+                const fake::Held held = fake::hold();
+                fake::Os& os = fake::os();
+                const std::vector<fake::ScreenText> lines = os.screenTexts();
+                const win::RECT overlay = os.screenRect(overlayWindow), client = os.clientRect(game);
+                shownAtTheEnd = renderThreadHasDevice() && lines.size() == 4 && overlay.left == client.left &&
+                                overlay.top == client.top && overlay.right == client.right &&
+                                overlay.bottom == client.bottom && lines[0].place.top == client.top + 50;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        {
+            const fake::Held held = fake::hold();
+            fake::os().endProcess(gamePid);
+        }
+        render.join();
+        win::PostQuitMessage(0); // the UI thread's loop, where the program would end with its process
+    });
+    std::exception_ptr uiThrew;
+    try {
+        runMessageLoop();
+    } catch (...) {
+        uiThrew = std::current_exception();
+    }
+    world.join();
+    fake::runThreadsAtOnce(false);
+
+    if (uiThrew) std::rethrow_exception(uiThrew);
+    if (renderThrew) std::rethrow_exception(renderThrew);
+    EXPECT_EQ(renderEnded, std::optional<win::UINT>(0)) << "the render thread ends the program with the game";
+    EXPECT_TRUE(shownAtTheEnd) << "the lines never showed over the game again";
+    EXPECT_EQ(strayCalls, std::vector<std::string>{});
+    // The run went through what it is about.
+    EXPECT_GT(deviceHandoff.resets, 0u);
+    EXPECT_GT(deviceHandoff.fontsRemade, 0u);
+    EXPECT_GT(os().devicesMade, 1u);
+    EXPECT_EQ(panelLayout.dpi, dpiAtPoint(win::POINT{os().clientRect(game).left, os().clientRect(game).top}));
+}
+
+} // namespace
