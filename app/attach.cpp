@@ -1,7 +1,6 @@
 // Finds the game, forms the read roots, and hands the chosen talent's refresh to a new overlay.
 #include "app/attach.h"
 
-#include "app/main_window.h"
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/process_lookup.h"
@@ -117,7 +116,6 @@ void attachToGame() {
         if (!isChecked(talentRadios.*branch.chosen)) continue;
         win::EnableWindow(talentRadios.*branch.disabledFirst, win::FALSE);
         win::EnableWindow(talentRadios.*branch.disabledSecond, win::FALSE);
-        unseenLines.adviceOwner = mainWindow;
         if (createOverlay(overlayWidth, overlayHeight, refreshRoutineFor(branch.talent), &overlayWindow) ==
             nullptr)
             return noDeviceForTheOverlay(branch);

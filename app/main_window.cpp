@@ -5,6 +5,7 @@
 
 #include "app/attach.h"
 #include "overlay/overlay_window.h"
+#include "overlay/unseen_lines.h"
 #include "platform/display_scaling.h"
 #include "platform/wide_text.h"
 
@@ -158,6 +159,7 @@ win::HWND createMainWindow() {
     const int top = (win::GetSystemMetrics(win::SM_CYSCREEN) - size.cy) / 2;
     mainWindow = win::CreateWindowExW(0, className, WideText(MAIN_WINDOW_TITLE), mainStyle, left, top,
                                       size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+    unseenLines.adviceOwner = mainWindow; // owns every box that tells why the lines cannot show
 
     for (int i = 0; i < MAIN_WINDOW_CONTROLS; ++i)
         mainWindowState.controls[i] = createControl(controlLayouts[i], dpi);

@@ -24,8 +24,7 @@ inline constexpr unsigned EXCLUSIVE_FULLSCREEN_TURNS = 3000 / LOST_TURN_MS;
 // The watch's one record. Its default values are the start state: the program starts with a
 // default-constructed record, and the tests' reset makes a fresh one in its place.
 struct UnseenLinesState {
-    // The window that owns every box of this program (the main window), set on the UI thread before the
-    // render thread starts.
+    // The window that owns every box of this program (the main window), set on the UI thread when it is made.
     win::HWND adviceOwner = nullptr;
     // What the repair's latest TestCooperativeLevel answered, written by the UI thread.
     std::atomic<win::HRESULT> latestCooperativeLevel{win::D3D_OK};

@@ -45,7 +45,9 @@ class DeviceHandoffTest : public ProgramTest {
                 strayCalls.push_back((fromRender ? "render thread: " : "UI thread: ") + method);
         };
     }
-    void renderTurnOnly() { ASSERT_FALSE(render.run([this] { renderTurn(frame, turns); })); }
+    void renderTurnOnly() {
+        ASSERT_FALSE(render.run([this] { renderTurn(frame, turns); }));
+    }
     // What the UI thread's loop takes of what waits for it.
     void pump() {
         queueQuit();
@@ -102,13 +104,18 @@ TEST_F(DeviceHandoffTest, EveryStoryEndsWithTheDeviceBackInWorkingOrder) {
         std::function<void(DeviceHandoffTest&)> alsoCheck;
     };
     const auto lost = []([[maybe_unused]] DeviceHandoffTest& t) {
-        fake::os().device.script = {{"Present", fake::os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost}};
+        fake::os().device.script = {
+            {"Present", fake::os().device.methodCalls["Present"] + 1, fake::DeviceState::Lost}};
     };
-    const auto resettable = []([[maybe_unused]] DeviceHandoffTest& t) { fake::os().device.state = fake::DeviceState::NotReset; };
+    const auto resettable = []([[maybe_unused]] DeviceHandoffTest& t) {
+        fake::os().device.state = fake::DeviceState::NotReset;
+    };
     const auto driverError = []([[maybe_unused]] DeviceHandoffTest& t) {
         fake::os().device.presentError = win::D3DERR_DRIVERINTERNALERROR;
     };
-    const auto newSize = []([[maybe_unused]] DeviceHandoffTest& t) { fake::os().placeWindow(t.game, resized); };
+    const auto newSize = []([[maybe_unused]] DeviceHandoffTest& t) {
+        fake::os().placeWindow(t.game, resized);
+    };
     const auto nothing = [](DeviceHandoffTest&) {};
     const auto atTheNewSize = []([[maybe_unused]] DeviceHandoffTest& t) {
         EXPECT_EQ(fake::os().device.backBufferWidth, 794u);
@@ -168,9 +175,11 @@ TEST_F(DeviceHandoffTest, EveryStoryEndsWithTheDeviceBackInWorkingOrder) {
              driverError(t);
              fake::os().createDeviceError = win::D3DERR_NOTAVAILABLE;
          },
-         4 * REQUEST_AGAIN_TURNS, []([[maybe_unused]] DeviceHandoffTest& t) { fake::os().createDeviceError = win::D3D_OK; }, 2, 1,
+         4 * REQUEST_AGAIN_TURNS,
+         []([[maybe_unused]] DeviceHandoffTest& t) { fake::os().createDeviceError = win::D3D_OK; }, 2, 1,
          []([[maybe_unused]] DeviceHandoffTest& t) {
-             EXPECT_GE(fake::os().countCalls("IDirect3D9_CreateDevice"), 5u) << "tried again at the repair's pace";
+             EXPECT_GE(fake::os().countCalls("IDirect3D9_CreateDevice"), 5u)
+                 << "tried again at the repair's pace";
          }},
         {"a new size asked while the no-device box is open",
          [driverError]([[maybe_unused]] DeviceHandoffTest& t) {
@@ -179,19 +188,19 @@ TEST_F(DeviceHandoffTest, EveryStoryEndsWithTheDeviceBackInWorkingOrder) {
              // While the box is open the game takes a new size, a device can be made again, and the render
              // thread's next request is posted: the box's own loop dispatches it.
              fake::os().worldChanges = {{"MessageBoxW", 1, [&t](fake::Os& os) {
-                                         os.placeWindow(t.game, resized);
-                                         os.createDeviceError = win::D3D_OK;
-                                         win::PostMessageW(overlayWindow, WM_DEVICE_REQUEST, 0, 0);
-                                     }}};
+                                             os.placeWindow(t.game, resized);
+                                             os.createDeviceError = win::D3D_OK;
+                                             win::PostMessageW(overlayWindow, WM_DEVICE_REQUEST, 0, 0);
+                                         }}};
          },
          0, nothing, 2, 1, atTheNewSize},
         {"a new device asked twice",
          [driverError]([[maybe_unused]] DeviceHandoffTest& t) {
              driverError(t);
              // The render thread's reminder, left in the queue behind the request.
-             fake::os().worldChanges = {{"PostMessageW", fake::os().callCounts["PostMessageW"] + 1, [](fake::Os&) {
-                                         win::PostMessageW(overlayWindow, WM_DEVICE_REQUEST, 0, 0);
-                                     }}};
+             fake::os().worldChanges = {
+                 {"PostMessageW", fake::os().callCounts["PostMessageW"] + 1,
+                  [](fake::Os&) { win::PostMessageW(overlayWindow, WM_DEVICE_REQUEST, 0, 0); }}};
          },
          0, nothing, 2, 0, nothing},
     };

@@ -118,7 +118,7 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
         win::UINT backBufferWidth, backBufferHeight;
         size_t resets;
         win::UINT fontDpi;
-        size_t moves; // asked by the render thread with SetWindowPos, without waiting
+        size_t moves;             // asked by the render thread with SetWindowPos, without waiting
         unsigned fontsRemade = 0; // after the attach's
     } rows[] = {
         {"windowed at (200, 100)",
@@ -329,10 +329,11 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
         const fake::CreatedWindow& overlay = *os().window(overlayWindow);
         ASSERT_TRUE(overlay.glass.has_value());
         const win::MARGINS& glass = *overlay.glass;
-        const bool wholeClient = glass.cxLeftWidth < 0 || glass.cxRightWidth < 0 || glass.cyTopHeight < 0 ||
-                                 glass.cyBottomHeight < 0 ||
-                                 glass.cyTopHeight + glass.cyBottomHeight >= row.overlay.bottom - row.overlay.top ||
-                                 glass.cxLeftWidth + glass.cxRightWidth >= row.overlay.right - row.overlay.left;
+        const bool wholeClient =
+            glass.cxLeftWidth < 0 || glass.cxRightWidth < 0 || glass.cyTopHeight < 0 ||
+            glass.cyBottomHeight < 0 ||
+            glass.cyTopHeight + glass.cyBottomHeight >= row.overlay.bottom - row.overlay.top ||
+            glass.cxLeftWidth + glass.cxRightWidth >= row.overlay.right - row.overlay.left;
         EXPECT_TRUE(wholeClient) << "glass " << glass.cyTopHeight << " + " << glass.cyBottomHeight;
         EXPECT_EQ(overlay.erasedWithColour, std::nullopt);
         EXPECT_EQ(renderCalls("SetWindowPos(" + handleText(overlayWindow) + ", null").size(), row.moves);

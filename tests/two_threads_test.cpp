@@ -26,16 +26,26 @@ constexpr win::RECT leftMonitor{-2560, 0, 0, 1440};
 
 // What happens to the game and the device, one thing every few milliseconds, in this order, round and round.
 const std::vector<std::function<void(fake::Os&, win::HWND)>> happenings = {
-    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{300, 150, 1324, 918}); },  // moved
-    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{300, 150, 1100, 750}); },  // resized
-    [](fake::Os& os, win::HWND) { os.device.state = fake::DeviceState::Lost; },            // the lock screen
-    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{-2000, 100, -976, 868}); }, // 144 DPI
-    [](fake::Os& os, win::HWND) { os.device.state = fake::DeviceState::NotReset; },        // unlocked
+    [](fake::Os& os, win::HWND g) {
+        os.placeWindow(g, win::RECT{300, 150, 1324, 918});
+    }, // moved
+    [](fake::Os& os, win::HWND g) {
+        os.placeWindow(g, win::RECT{300, 150, 1100, 750});
+    },                                                                          // resized
+    [](fake::Os& os, win::HWND) { os.device.state = fake::DeviceState::Lost; }, // the lock screen
+    [](fake::Os& os, win::HWND g) {
+        os.placeWindow(g, win::RECT{-2000, 100, -976, 868});
+    },                                                                              // 144 DPI
+    [](fake::Os& os, win::HWND) { os.device.state = fake::DeviceState::NotReset; }, // unlocked
     [](fake::Os& os, win::HWND) { os.device.presentError = win::D3DERR_DRIVERINTERNALERROR; },
-    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{200, 100, 1224, 868}); },
+    [](fake::Os& os, win::HWND g) {
+        os.placeWindow(g, win::RECT{200, 100, 1224, 868});
+    },
     [](fake::Os& os, win::HWND) { os.monitors[0].dpi = 120; }, // the primary's scaling changed
     [](fake::Os& os, win::HWND) { os.device.resetError = win::D3DERR_DEVICELOST; },
-    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{250, 120, 1000, 700}); },
+    [](fake::Os& os, win::HWND g) {
+        os.placeWindow(g, win::RECT{250, 120, 1000, 700});
+    },
     [](fake::Os& os, win::HWND) {
         os.device.resetError = win::D3D_OK;
         os.device.state = fake::DeviceState::NotReset;
@@ -45,7 +55,9 @@ const std::vector<std::function<void(fake::Os&, win::HWND)>> happenings = {
     [](fake::Os& os, win::HWND) { os.monitors[0].dpi = 96; },
     [](fake::Os& os, win::HWND) { os.createDeviceError = win::D3D_OK; },
     [](fake::Os& os, win::HWND g) { os.maximise(g); },
-    [](fake::Os& os, win::HWND g) { os.placeWindow(g, win::RECT{200, 100, 1224, 868}); }, // restored
+    [](fake::Os& os, win::HWND g) {
+        os.placeWindow(g, win::RECT{200, 100, 1224, 868});
+    }, // restored
 };
 
 class TwoThreadsTest : public ProgramTest {
@@ -77,19 +89,19 @@ TEST_F(TwoThreadsTest, BothLoopsAtOnceThroughMovesResizesLossesAndNewDevices) {
     std::exception_ptr renderThrew;
     std::optional<win::UINT> renderEnded;
     std::thread render([&] {
+        {
+            const fake::Held held = fake::hold();
+            renderId = std::this_thread::get_id();
+        }
         try {
             renderEnded = exitCodeOf([&] { renderLoop(reinterpret_cast<void*>(frame)); });
         } catch (...) {
             renderThrew = std::current_exception();
         }
     });
-    {
-        const fake::Held held = fake::hold();
-        renderId = render.get_id();
-    }
 
-    // The player's side: the happenings, then a quiet spell until the lines show over the game again, then the
-    // game ends, which ends the render thread; the UI thread's loop is then told to end too.
+    // The player's side: the happenings, then a quiet spell until the lines show over the game again, then
+    // the game ends, which ends the render thread; the UI thread's loop is then told to end too.
     std::atomic<bool> shownAtTheEnd{false};
     std::thread world([&] {
         constexpr int rounds = 12;

@@ -213,6 +213,11 @@ HRESULT IDirect3DDevice9_Present(IDirect3DDevice9* device, const RECT* source, c
     d.screen = d.backBuffer;
     ++d.presents;
     ++os().framesShown;
+    // With the presentation interval one, Present waits for the display's next retrace.
+    if (fake::threadsRunAtOnce()) {
+        const fake::LetGo waiting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return D3D_OK;
 }
 
