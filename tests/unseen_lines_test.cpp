@@ -113,6 +113,7 @@ enum class Act {
     ModeChange, // a display mode change with the game in front: the device waits for a reset, and the
                 // reset keeps failing for a while
     ResetWorks, // the reset succeeds again
+    QueueFull,  // the overlay's queue refuses the next post of the advice request
     LongTurns,  // enough turns for the count, from the loss on
     ShortTurns, // one turn fewer
     Turn,       // one turn
@@ -157,6 +158,10 @@ TEST_F(UnseenLinesTest, TheWindowModeAdviceComesOnceWhenThePlayerLeavesAGameInEx
          Shell::Silent,
          {Fullscreen, ShortTurns, Leave, Turn, Turn},
          "00000"},
+        {"the queue refuses the request once: asked again the next turn",
+         Shell::Silent,
+         {Fullscreen, LongTurns, QueueFull, Leave, Turn, Turn, Turn, BackToGame, Turn, Leave, Turn},
+         "00000111111"},
         {"lost for long twice in one run",
          Shell::Silent,
          {Fullscreen, LongTurns, Leave, Turn, BackToGame, Turn, Fullscreen, LongTurns, Leave, Turn, Turn},
@@ -199,6 +204,9 @@ TEST_F(UnseenLinesTest, TheWindowModeAdviceComesOnceWhenThePlayerLeavesAGameInEx
                 break;
             case ResetWorks:
                 os().device.resetError = win::D3D_OK;
+                break;
+            case QueueFull:
+                os().refusedPosts[WM_ADVISE_WINDOW_MODE] = 1;
                 break;
             case LongTurns:
                 ASSERT_NO_FATAL_FAILURE(turns_(EXCLUSIVE_FULLSCREEN_TURNS + 1));

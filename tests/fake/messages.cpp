@@ -7,7 +7,8 @@
 //   for every key message (TranslateMessage).
 // - SendMessageW calls the procedure of the program's own windows; the system's Button keeps its check state
 //   and font (BM_GETCHECK, BM_SETCHECK, WM_SETFONT, WM_GETFONT).
-// - PostMessageW to a window that does not exist fails (PostMessage).
+// - PostMessageW to a window that does not exist fails; a full queue (10,000 posted messages) refuses a post
+//   with ERROR_NOT_ENOUGH_QUOTA (PostMessage).
 #include "tests/fake/internal.h"
 
 #include <algorithm>
@@ -124,6 +125,12 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     fake::record("PostMessageW", window, message, wParam, lParam);
     const fake::CreatedWindow* w = os().window(window);
     if (w == nullptr || w->destroyed) return FALSE; // a window that does not exist gets nothing
+    if (auto refused = os().refusedPosts.find(message);
+        refused != os().refusedPosts.end() && refused->second > 0) {
+        --refused->second;
+        fake::setLastError(fake::ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     MSG posted{};
     posted.hwnd = window;
     posted.message = message;

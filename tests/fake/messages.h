@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,8 @@ struct MessageArea {
     std::deque<win::MSG> messageQueue; // GetMessageW takes from here; on an empty one it throws BlocksForever
     int getMessageErrors = 0;          // this many GetMessageW calls fail with -1 before the queue is read
     int quitPosts = 0;
+    // How many of the next posts of each message the queue refuses, as a full one refuses them.
+    std::map<win::UINT, size_t> refusedPosts;
     int paintsInARow = 0;
     // Made by GetMessageW (and by a menu's own loop) before it takes any message, in the order asked.
     std::deque<QueuedWindowChange> queuedWindowChanges;
