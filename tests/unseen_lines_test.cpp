@@ -252,6 +252,46 @@ TEST_F(UnseenLinesTest, TheShellIsAskedOnlyInTurnsThatCount) {
     gameEndsTheProgram();
 }
 
+// Each loss of the device is counted from its own first turn: a few short losses in one match (a display-mode
+// change, a moment of another program's fullscreen) never add up to exclusive fullscreen. The watch's own
+// turns, each loss numbered from 1, with the game in front throughout; then the player leaves.
+TEST_F(UnseenLinesTest, LossesAreCountedEachOnItsOwn) {
+    constexpr unsigned count = EXCLUSIVE_FULLSCREEN_TURNS, brief = EXCLUSIVE_FULLSCREEN_TURNS / 4;
+    struct Row {
+        const char* what;
+        std::vector<unsigned> losses; // the lost turns of each
+        bool told;
+    } rows[] = {
+        {"one loss as long as the count", {count}, true},
+        {"five short losses, together longer than the count", {brief, brief, brief, brief, brief}, false},
+        {"short losses, then one as long as the count", {brief, brief, count}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetProgramState();
+        installWorld();
+        gameAttachment = installedGameAttachment();
+        gameAttachment.gameWindow = game;
+        os().notificationState = std::optional<win::QUERY_USER_NOTIFICATION_STATE>{win::QUNS_BUSY};
+        os().bringForward(game);
+        for (unsigned turns : row.losses) {
+            unseenLines.latestCooperativeLevel = win::D3DERR_DEVICELOST;
+            for (unsigned lostTurn = 1; lostTurn <= turns; ++lostTurn) {
+                watchLostTurn(lostTurn);
+                adviseWhenThePlayerLeft(mainWindow, InFront::Game);
+            }
+            unseenLines.latestCooperativeLevel = win::D3D_OK; // repaired: the lines show again
+        }
+        os().bringForward(other);
+        // The request goes to whichever window of the program it is given; here the main window's.
+        adviseWhenThePlayerLeft(mainWindow, InFront::Elsewhere);
+        size_t requests = 0;
+        for (const win::MSG& posted : os().messageQueue)
+            requests += posted.message == WM_ADVISE_WINDOW_MODE;
+        EXPECT_EQ(requests, row.told ? 1u : 0u);
+    }
+}
+
 // No device at the attach: the box with CreateDevice's code (or the window-mode advice while a full-screen
 // Direct3D application runs), no overlay, the radio boxes as before the press, the program not ended by the
 // game; a later press tries again and attaches.
