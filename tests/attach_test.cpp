@@ -291,7 +291,7 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
          1},
         {"on a 32-bit Windows: ERROR_PARTIAL_COPY, and no query open",
          [&](fake::Os& w) {
-             w.sixtyFourBitWindows = false;
+             w.nativeMachine = win::IMAGE_FILE_MACHINE_I386;
              game(w).moduleSnapshotsStarting = 1000;
          },
          notReady, MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 0; }},
