@@ -126,16 +126,31 @@ RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName) {
 }
 
 bool isSixtyFourBitProcess(ProcessId process) {
-    // Outside WOW64 this program runs on a 32-bit Windows, which has no 64-bit process.
+    // IsWow64Process2 where Windows has it: on Windows on ARM, IsWow64Process may say that this program runs
+    // natively. One that fails for the own process is taken as missing.
+    win::WORD ownMachine = win::IMAGE_FILE_MACHINE_UNKNOWN;
+    const bool newer = win::IsWow64Process2(win::GetCurrentProcess(), &ownMachine, nullptr) != win::FALSE;
+    // Outside emulation this program runs on a 32-bit Windows, which has no 64-bit process.
+    if (newer && ownMachine == win::IMAGE_FILE_MACHINE_UNKNOWN) return false;
     win::BOOL ownUnderWow64 = win::FALSE;
-    if (!win::IsWow64Process(win::GetCurrentProcess(), &ownUnderWow64) || !ownUnderWow64) return false;
+    if (!newer && (!win::IsWow64Process(win::GetCurrentProcess(), &ownUnderWow64) || !ownUnderWow64))
+        return false;
     // Asking is all the handle is for; Windows grants this right where it refuses reading.
     win::HANDLE handle = win::OpenProcess(win::PROCESS_QUERY_LIMITED_INFORMATION, win::FALSE, process);
     if (handle == nullptr) return false;
-    win::BOOL underWow64 = win::TRUE;
-    const win::BOOL answered = win::IsWow64Process(handle, &underWow64);
+    bool sixtyFourBit = false;
+    if (newer) {
+        win::WORD machine = win::IMAGE_FILE_MACHINE_I386, nativeMachine = win::IMAGE_FILE_MACHINE_I386;
+        sixtyFourBit = win::IsWow64Process2(handle, &machine, &nativeMachine) &&
+                       machine == win::IMAGE_FILE_MACHINE_UNKNOWN &&
+                       (nativeMachine == win::IMAGE_FILE_MACHINE_AMD64 ||
+                        nativeMachine == win::IMAGE_FILE_MACHINE_ARM64);
+    } else {
+        win::BOOL underWow64 = win::TRUE;
+        sixtyFourBit = win::IsWow64Process(handle, &underWow64) && !underWow64;
+    }
     win::CloseHandle(handle);
-    return answered && !underWow64;
+    return sixtyFourBit;
 }
 
 bool ownProcessElevated() {

@@ -32,7 +32,7 @@ inline constexpr int MODULE_SNAPSHOT_TRIES = 4;
 // One module lookup: the base, 0 when none was found, and whether Windows refused to list the process's
 // modules (ERROR_ACCESS_DENIED): a process that can be opened but not listed blocks reading, where one whose
 // module is not listed yet is still loading; and whether it is a 64-bit process, which this 32-bit program
-// can never list (ERROR_PARTIAL_COPY, asked of IsWow64Process then, and only when `bitness` says so).
+// can never list (ERROR_PARTIAL_COPY, its bitness asked then, and only when `bitness` says so).
 struct ModuleLookup {
     RemoteAddress base = 0;
     bool listingRefused = false;
@@ -46,9 +46,10 @@ ModuleLookup lookUpModule(ProcessId process, std::string_view moduleName,
 // The base alone.
 RemoteAddress findModuleBase(ProcessId process, std::string_view moduleName);
 
-// Whether `process` is known to be a 64-bit process: this program runs under WOW64 and the process does not.
-// Not known (false) where IsWow64Process is missing or fails, or the process refuses the query open. One
-// handle, with the limited query right alone, closed before it returns.
+// Whether `process` is known to be a 64-bit process: this program runs under WOW64's emulation and the
+// process does not, on a 64-bit Windows. Asked of IsWow64Process2 where Windows has it, else of
+// IsWow64Process. Not known (false) where neither answers, or the process refuses the query open. One handle,
+// with the limited query right alone, closed before it returns.
 bool isSixtyFourBitProcess(ProcessId process);
 
 // Whether the own process runs elevated (its token's TokenElevation). False when Windows cannot say, as

@@ -6,6 +6,8 @@
     X(FALSE) X(TRUE) X(MAX_PATH) X(MAX_MODULE_NAME32)                                                        \
     X(TH32CS_SNAPPROCESS) X(TH32CS_SNAPMODULE) X(TH32CS_SNAPALL) X(PROCESS_TERMINATE) X(PROCESS_VM_READ)     \
     X(PROCESS_QUERY_LIMITED_INFORMATION) X(ERROR_PARTIAL_COPY)                                                \
+    X(IMAGE_FILE_MACHINE_UNKNOWN) X(IMAGE_FILE_MACHINE_I386) X(IMAGE_FILE_MACHINE_AMD64)                     \
+    X(IMAGE_FILE_MACHINE_ARM64)                                                                              \
     X(ERROR_ACCESS_DENIED) X(ERROR_INVALID_HANDLE) X(ERROR_BAD_LENGTH) X(TOKEN_QUERY) X(TokenElevation)      \
     X(LOAD_WITH_ALTERED_SEARCH_PATH) X(LOAD_LIBRARY_SEARCH_SYSTEM32)                                         \
     X(CS_VREDRAW) X(CS_HREDRAW) X(CS_DBLCLKS)                                                                \

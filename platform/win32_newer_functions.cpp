@@ -1,7 +1,7 @@
-// The functions newer than Windows 7 that display scaling uses, the restriction of the library search, and
-// comctl32's registration of the control classes, and shell32's look at what the user is doing (Windows
-// Vista): each bound when present. A missing one answers as its
-// failure does, and the caller falls back.
+// The functions newer than Windows 7 that display scaling uses, the restriction of the library search,
+// comctl32's registration of the control classes, the question of a process's machine, and shell32's look
+// at what the user is doing (Windows Vista): each bound when present. A missing one answers as its failure
+// does, and the caller falls back.
 #include "platform/windows_api.h"
 
 #include <windows.h>
@@ -63,6 +63,11 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) 
 BOOL SetDefaultDllDirectories(DWORD directoryFlags) {
     static const auto bound = BIND_IF_PRESENT("kernel32.dll", SetDefaultDllDirectories);
     return bound != nullptr ? bound(directoryFlags) : FALSE;
+}
+
+BOOL IsWow64Process2(HANDLE process, WORD* processMachine, WORD* nativeMachine) {
+    static const auto bound = BIND_IF_PRESENT("kernel32.dll", IsWow64Process2);
+    return bound != nullptr ? bound(process, processMachine, nativeMachine) : FALSE;
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {

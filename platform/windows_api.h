@@ -90,6 +90,12 @@ inline constexpr DWORD PROCESS_VM_READ = 0x0010;
 // Enough to ask a process's bitness, and granted where reading is not (Windows Vista and later).
 inline constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
 
+// Machines, as IsWow64Process2 names them.
+inline constexpr WORD IMAGE_FILE_MACHINE_UNKNOWN = 0;
+inline constexpr WORD IMAGE_FILE_MACHINE_I386 = 0x014C;
+inline constexpr WORD IMAGE_FILE_MACHINE_AMD64 = 0x8664;
+inline constexpr WORD IMAGE_FILE_MACHINE_ARM64 = 0xAA64;
+
 // GetLastError's answers the program tells apart.
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
@@ -341,7 +347,8 @@ void Sleep(DWORD milliseconds);
 DWORD GetLastError();
 HINSTANCE GetModuleHandleW(const WCHAR* moduleName);
 // Whether a process runs under WOW64 (a 32-bit process on a 64-bit Windows). Bound when present (Windows XP
-// SP2 and later): a system without it answers FALSE, as for a failure.
+// SP2 and later): a system without it answers FALSE, as for a failure. On Windows on ARM it may answer FALSE
+// for a 32-bit x86 process too; IsWow64Process2 knows better.
 BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 // Fills at most `capacity` units; with capacity 0 only counts them. 0 on failure, including a full buffer.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int capacity);
@@ -412,6 +419,9 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
 // kernel32 of Windows 8, and of Windows 7 with its update KB2533623.
 BOOL SetDefaultDllDirectories(DWORD directoryFlags);
+// kernel32 of Windows 10 1709: the machine `process` runs as under emulation (IMAGE_FILE_MACHINE_UNKNOWN when
+// it runs natively), and the system's own. `nativeMachine` may be null.
+BOOL IsWow64Process2(HANDLE process, WORD* processMachine, WORD* nativeMachine);
 
 // shell32 of Windows Vista and later, bound when present (a missing one answers E_NOTIMPL): what the
 // user is doing, as the shell judges it before it shows a notification.

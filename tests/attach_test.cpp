@@ -272,10 +272,22 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
         {"ERROR_PARTIAL_COPY for ever on a 32-bit game",
          [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 1000; }, notReady, MODULE_SNAPSHOT_TRIES, false,
          [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 0; }, 1},
-        {"IsWow64Process missing: the game is not known to be 64-bit",
+        {"a 64-bit game on Windows on ARM, where IsWow64Process says this program runs natively",
          [&](fake::Os& w) {
              game(w).sixtyFourBit = true;
-             w.absentFunctions.insert("IsWow64Process");
+             w.nativeMachine = win::IMAGE_FILE_MACHINE_ARM64;
+         },
+         sixtyFourBit, 1, false, [&](fake::Os& w) { game(w).sixtyFourBit = false; }, 1},
+        {"a 64-bit game before Windows 10: IsWow64Process2 missing, IsWow64Process answers",
+         [&](fake::Os& w) {
+             game(w).sixtyFourBit = true;
+             w.absentFunctions.insert("IsWow64Process2");
+         },
+         sixtyFourBit, 1, false, [&](fake::Os& w) { game(w).sixtyFourBit = false; }, 1},
+        {"IsWow64Process2 and IsWow64Process missing: the game is not known to be 64-bit",
+         [&](fake::Os& w) {
+             game(w).sixtyFourBit = true;
+             w.absentFunctions.insert({"IsWow64Process2", "IsWow64Process"});
          },
          notReady, MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).sixtyFourBit = false; }},
         {"the query open refused: the game is not known to be 64-bit",
@@ -291,7 +303,14 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
          1},
         {"on a 32-bit Windows: ERROR_PARTIAL_COPY, and no query open",
          [&](fake::Os& w) {
-             w.sixtyFourBitWindows = false;
+             w.nativeMachine = win::IMAGE_FILE_MACHINE_I386;
+             game(w).moduleSnapshotsStarting = 1000;
+         },
+         notReady, MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 0; }},
+        {"on a 32-bit Windows without IsWow64Process2: ERROR_PARTIAL_COPY, and no query open",
+         [&](fake::Os& w) {
+             w.nativeMachine = win::IMAGE_FILE_MACHINE_I386;
+             w.absentFunctions.insert("IsWow64Process2");
              game(w).moduleSnapshotsStarting = 1000;
          },
          notReady, MODULE_SNAPSHOT_TRIES, false, [&](fake::Os& w) { game(w).moduleSnapshotsStarting = 0; }},

@@ -122,7 +122,7 @@ TEST_F(DeviceHandoffTest, EveryStoryEndsWithTheDeviceBackInWorkingOrder) {
         EXPECT_EQ(fake::os().device.backBufferHeight, 575u);
     };
     const auto refusedOnceThenAskedNextTurn = []([[maybe_unused]] DeviceHandoffTest& t) {
-        EXPECT_EQ(fake::os().refusedPosts[WM_DEVICE_REQUEST], 0);
+        EXPECT_EQ(fake::os().refusedPosts[WM_DEVICE_REQUEST], 0u);
     };
     const Story stories[] = {
         {"a Reset for a new size that answers lost, then one that works",
@@ -241,7 +241,7 @@ TEST_F(DeviceHandoffTest, ARefusedRequestIsPostedAgainAtTheNextTurn) {
     renderTurnOnly(); // asks again: refused
     renderTurnOnly(); // asks again: taken
     EXPECT_EQ(requestsPostedByTheRenderThread(), 3u);
-    EXPECT_EQ(os().refusedPosts[WM_DEVICE_REQUEST], 0);
+    EXPECT_EQ(os().refusedPosts[WM_DEVICE_REQUEST], 0u);
     renderTurnOnly(); // the request stands: nothing more until the repair's pace
     EXPECT_EQ(requestsPostedByTheRenderThread(), 3u);
     pump();

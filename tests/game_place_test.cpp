@@ -388,6 +388,15 @@ TEST_F(GamePlaceTest, NoPlaceKeepsTheLastOne) {
          [](fake::Os& os, win::HWND g) {
              os.placeWindow(g, win::RECT{300, 300, 306, 322});
          }},
+        // A windowed game made as short as its caption: a width, and no height.
+        {"a client area with no height",
+         [](fake::Os& os, win::HWND g) {
+             os.placeWindow(g, win::RECT{300, 150, 1100, 172});
+         }},
+        {"a client area with no width",
+         [](fake::Os& os, win::HWND g) {
+             os.placeWindow(g, win::RECT{300, 150, 306, 750});
+         }},
         {"minimised", [](fake::Os& os, win::HWND g) { os.minimise(g); }},
     };
     for (const Row& row : rows) {

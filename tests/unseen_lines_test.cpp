@@ -118,6 +118,7 @@ enum class Act {
     ModeChange, // a display mode change with the game in front: the device waits for a reset, and the
                 // reset keeps failing for a while
     ResetWorks, // the reset succeeds again
+    QueueFull,  // the overlay's queue refuses the next post of the advice request
     LongTurns,  // enough turns for the count, from the loss on
     ShortTurns, // one turn fewer
     Turn,       // one turn
@@ -162,6 +163,10 @@ TEST_F(UnseenLinesTest, TheWindowModeAdviceComesOnceWhenThePlayerLeavesAGameInEx
          Shell::Silent,
          {Fullscreen, ShortTurns, Leave, Turn, Turn},
          "00000"},
+        {"the queue refuses the request once: asked again the next turn",
+         Shell::Silent,
+         {Fullscreen, LongTurns, QueueFull, Leave, Turn, Turn, Turn, BackToGame, Turn, Leave, Turn},
+         "00000111111"},
         {"lost for long twice in one run",
          Shell::Silent,
          {Fullscreen, LongTurns, Leave, Turn, BackToGame, Turn, Fullscreen, LongTurns, Leave, Turn, Turn},
@@ -205,6 +210,9 @@ TEST_F(UnseenLinesTest, TheWindowModeAdviceComesOnceWhenThePlayerLeavesAGameInEx
             case ResetWorks:
                 os().device.resetError = win::D3D_OK;
                 break;
+            case QueueFull:
+                os().refusedPosts[WM_ADVISE_WINDOW_MODE] = 1;
+                break;
             case LongTurns:
                 ASSERT_NO_FATAL_FAILURE(turns_(EXCLUSIVE_FULLSCREEN_TURNS + 1));
                 break;
@@ -247,6 +255,46 @@ TEST_F(UnseenLinesTest, TheShellIsAskedOnlyInTurnsThatCount) {
     ASSERT_FALSE(turn());
     EXPECT_EQ(boxes(fullscreenAdvice), 1u);
     gameEndsTheProgram();
+}
+
+// Each loss of the device is counted from its own first turn: a few short losses in one match (a display-mode
+// change, a moment of another program's fullscreen) never add up to exclusive fullscreen. The watch's own
+// turns, each loss numbered from 1, with the game in front throughout; then the player leaves.
+TEST_F(UnseenLinesTest, LossesAreCountedEachOnItsOwn) {
+    constexpr unsigned count = EXCLUSIVE_FULLSCREEN_TURNS, brief = EXCLUSIVE_FULLSCREEN_TURNS / 4;
+    struct Row {
+        const char* what;
+        std::vector<unsigned> losses; // the lost turns of each
+        bool told;
+    } rows[] = {
+        {"one loss as long as the count", {count}, true},
+        {"five short losses, together longer than the count", {brief, brief, brief, brief, brief}, false},
+        {"short losses, then one as long as the count", {brief, brief, count}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetProgramState();
+        installWorld();
+        gameAttachment = installedGameAttachment();
+        gameAttachment.gameWindow = game;
+        os().notificationState = std::optional<win::QUERY_USER_NOTIFICATION_STATE>{win::QUNS_BUSY};
+        os().bringForward(game);
+        for (unsigned turns : row.losses) {
+            unseenLines.latestCooperativeLevel = win::D3DERR_DEVICELOST;
+            for (unsigned lostTurn = 1; lostTurn <= turns; ++lostTurn) {
+                watchLostTurn(lostTurn);
+                adviseWhenThePlayerLeft(mainWindow, InFront::Game);
+            }
+            unseenLines.latestCooperativeLevel = win::D3D_OK; // repaired: the lines show again
+        }
+        os().bringForward(other);
+        // The request goes to whichever window of the program it is given; here the main window's.
+        adviseWhenThePlayerLeft(mainWindow, InFront::Elsewhere);
+        size_t requests = 0;
+        for (const win::MSG& posted : os().messageQueue)
+            requests += posted.message == WM_ADVISE_WINDOW_MODE;
+        EXPECT_EQ(requests, row.told ? 1u : 0u);
+    }
 }
 
 // No device at the attach: the box with CreateDevice's code (or the window-mode advice while a full-screen

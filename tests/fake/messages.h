@@ -43,12 +43,12 @@ struct MessageArea {
     std::deque<win::MSG> messageQueue; // GetMessageW takes from here; on an empty one it throws BlocksForever
     int getMessageErrors = 0;          // this many GetMessageW calls fail with -1 before the queue is read
     int quitPosts = 0;
+    // How many of the next posts of each message the queue refuses, as a full one refuses them.
+    std::map<win::UINT, size_t> refusedPosts;
     int paintsInARow = 0;
     // Made by GetMessageW (and by a menu's own loop) before it takes any message, in the order asked.
     std::deque<QueuedWindowChange> queuedWindowChanges;
     std::vector<CrossThreadWait> crossThreadWaits;
-    // Posts of a message that the queue refuses next, as a full one does: how many more.
-    std::map<win::UINT, int> refusedPosts;
 };
 
 // The longest an empty queue waits for another thread's post while the threads run at once: ten times and

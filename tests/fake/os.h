@@ -36,12 +36,13 @@ inline constexpr win::HRESULT E_OUTOFMEMORY = static_cast<win::HRESULT>(0x800700
 // The functions newer than Windows 7 that the program may find missing. Os::absentFunctions lists those
 // the fake system lacks; WINDOWS_7 is all of them.
 inline const std::set<std::string> WINDOWS_7 = {
-    "GetDpiForWindow",  "GetDpiForSystem",      "SystemParametersInfoForDpi", "GetSystemMetricsForDpi",
-    "GetDpiForMonitor", "InitCommonControlsEx", "AdjustWindowRectExForDpi",   "SetDefaultDllDirectories"};
+    "GetDpiForWindow",          "GetDpiForSystem",          "SystemParametersInfoForDpi",
+    "GetSystemMetricsForDpi",   "GetDpiForMonitor",         "InitCommonControlsEx",
+    "AdjustWindowRectExForDpi", "SetDefaultDllDirectories", "IsWow64Process2"};
 // Windows 8.1: the monitor's DPI through shcore, nothing of Windows 10's.
-inline const std::set<std::string> WINDOWS_8_1 = {"GetDpiForWindow", "GetDpiForSystem",
-                                                  "SystemParametersInfoForDpi", "GetSystemMetricsForDpi",
-                                                  "AdjustWindowRectExForDpi"};
+inline const std::set<std::string> WINDOWS_8_1 = {
+    "GetDpiForWindow",        "GetDpiForSystem",          "SystemParametersInfoForDpi",
+    "GetSystemMetricsForDpi", "AdjustWindowRectExForDpi", "IsWow64Process2"};
 
 struct Os;
 

@@ -6,8 +6,11 @@
 //   does not exist fails with ERROR_INVALID_PARAMETER. A 32-bit caller's module snapshot of a 64-bit process
 //   fails with ERROR_PARTIAL_COPY (CreateToolhelp32Snapshot); so does one of a process still starting,
 //   before its loader's list exists.
-// - IsWow64Process needs PROCESS_QUERY_INFORMATION or PROCESS_QUERY_LIMITED_INFORMATION on the handle, and
-//   is TRUE only for a 32-bit process on a 64-bit Windows (IsWow64Process). A process started by another
+// - IsWow64Process and IsWow64Process2 need PROCESS_QUERY_INFORMATION or PROCESS_QUERY_LIMITED_INFORMATION
+//   on the handle. IsWow64Process is TRUE only for a 32-bit process on a 64-bit Windows, and FALSE for a
+//   32-bit process on Windows on ARM too; IsWow64Process2 gives a process run under emulation its machine
+//   (I386 here), one run natively IMAGE_FILE_MACHINE_UNKNOWN, and the system's machine; its second pointer
+//   may be null (IsWow64Process, IsWow64Process2; Windows 10 1709 and later). A process started by another
 //   account grants others only query-limited and synchronize rights, elevated or not, unless they enable
 //   the debug privilege (Process Security and Access Rights).
 // - Process32First, Module32First and their Next functions refuse an entry whose dwSize is wrong; a name that
@@ -59,6 +62,24 @@ uint8_t* locate(Process& p, uint32_t address, uint32_t size) {
     const uint64_t offset = uint64_t{address} - it->first;
     if (offset + size > it->second.size()) return nullptr;
     return it->second.data() + offset;
+}
+
+// What the bitness questions need of their handle: the own pseudo handle (this program, 32-bit), or a process
+// handle with a query right. Whether that process is 64-bit; nothing, with the last error set, for a handle
+// they refuse.
+std::optional<bool> queriedProcessIsSixtyFourBit(win::HANDLE process) {
+    if (process == win::INVALID_HANDLE_VALUE) return false;
+    const auto opened = os().processHandles.find(process);
+    if (opened == os().processHandles.end()) {
+        setLastError(win::ERROR_INVALID_HANDLE);
+        return std::nullopt;
+    }
+    if (!(opened->second.access & (PROCESS_QUERY_INFORMATION | win::PROCESS_QUERY_LIMITED_INFORMATION))) {
+        setLastError(win::ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    // A 32-bit Windows runs no 64-bit process.
+    return opened->second.sixtyFourBit && os().sixtyFourBitWindows();
 }
 
 } // namespace
@@ -158,7 +179,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         // A 32-bit caller cannot list a 64-bit process's modules; nor those of one still starting.
         const bool starting = p != nullptr && p->moduleSnapshotsStarting > 0;
         if (starting) --p->moduleSnapshotsStarting;
-        if (starting || (p != nullptr && p->sixtyFourBit && os().sixtyFourBitWindows)) {
+        if (starting || (p != nullptr && p->sixtyFourBit && os().sixtyFourBitWindows())) {
             fake::setLastError(ERROR_PARTIAL_COPY);
             return INVALID_HANDLE_VALUE;
         }
@@ -404,21 +425,21 @@ HINSTANCE GetModuleHandleW(const WCHAR* moduleName) {
 BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
     if (fake::absent("IsWow64Process")) return FALSE;
     const fake::Held held = fake::record("IsWow64Process", process);
-    // The own pseudo handle, or a handle with a query right.
-    const auto opened = os().processHandles.find(process);
-    const bool own = process == INVALID_HANDLE_VALUE;
-    constexpr DWORD queryRights = fake::PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
-    if (!own && opened == os().processHandles.end()) {
-        fake::setLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!own && !(opened->second.access & queryRights)) {
-        fake::setLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    // Only a 32-bit process on a 64-bit Windows runs under WOW64; the own one is 32-bit.
-    const bool sixtyFourBit = !own && opened->second.sixtyFourBit;
-    *wow64 = os().sixtyFourBitWindows && !sixtyFourBit ? TRUE : FALSE;
+    const std::optional<bool> sixtyFourBit = fake::queriedProcessIsSixtyFourBit(process);
+    if (!sixtyFourBit) return FALSE;
+    // Windows on ARM may answer FALSE for a 32-bit x86 process, as documented: the answer it gives here.
+    *wow64 = os().nativeMachine == IMAGE_FILE_MACHINE_AMD64 && !*sixtyFourBit ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL IsWow64Process2(HANDLE process, WORD* processMachine, WORD* nativeMachine) {
+    if (fake::absent("IsWow64Process2")) return FALSE;
+    const fake::Held held = fake::record("IsWow64Process2", process);
+    const std::optional<bool> sixtyFourBit = fake::queriedProcessIsSixtyFourBit(process);
+    if (!sixtyFourBit) return FALSE;
+    const bool emulated = os().sixtyFourBitWindows() && !*sixtyFourBit;
+    *processMachine = emulated ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_UNKNOWN;
+    if (nativeMachine != nullptr) *nativeMachine = os().nativeMachine;
     return TRUE;
 }
 

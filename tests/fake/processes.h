@@ -72,7 +72,8 @@ struct Process {
     // starting and its loader's list is not there to read yet.
     size_t moduleSnapshotsStarting = 0;
     // A 64-bit process, on a 64-bit Windows: a module snapshot by this 32-bit program always fails with
-    // ERROR_PARTIAL_COPY, and IsWow64Process says it does not run under WOW64.
+    // ERROR_PARTIAL_COPY, IsWow64Process says it does not run under WOW64, and IsWow64Process2 that it runs
+    // natively.
     bool sixtyFourBit = false;
 };
 inline constexpr win::DWORD EVERY_RIGHT = 0xFFFFFFFF;
@@ -123,9 +124,10 @@ struct ProcessArea {
     win::DWORD ownProcessId = 4242;
     // The own process's token: whether it runs elevated (TokenElevation).
     bool ownProcessElevated = false;
-    // A 64-bit Windows, where this 32-bit program runs under WOW64; false: a 32-bit Windows, where no
-    // process is 64-bit.
-    bool sixtyFourBitWindows = true;
+    // The machine Windows runs on: AMD64 or ARM64 for a 64-bit Windows, where this 32-bit x86 program runs
+    // under emulation; I386 for a 32-bit Windows, where no process is 64-bit.
+    win::WORD nativeMachine = win::IMAGE_FILE_MACHINE_AMD64;
+    bool sixtyFourBitWindows() const { return nativeMachine != win::IMAGE_FILE_MACHINE_I386; }
     bool terminationRefused = false;
     bool snapshotsFail = false;
     // Run one at a time, each just before a snapshot is taken: the world as that snapshot sees it.
