@@ -347,6 +347,9 @@ TEST_F(UnseenLinesTest, NoDeviceAtTheAttachGetsTheBoxAndALaterPressWorks) {
         ASSERT_TRUE(press());
         EXPECT_TRUE(attachedToGame);
         EXPECT_EQ(enabledRadios(radios), 1u);
+        // One Direct3D object a run: the failed press's is the one the later press makes its device with,
+        // not one left behind.
+        EXPECT_EQ(os().countCalls("Direct3DCreate9"), row.created == win::D3D_OK ? 2u : 1u);
         os().bringForward(game);
         ASSERT_FALSE(turn());
         EXPECT_TRUE(linesShown());
