@@ -61,6 +61,7 @@ if build_preset win32; then
     source tests/wine/wine_tests.sh
     source tests/wine/attach_outcome_checks.sh
     source tests/wine/device_loss_checks.sh
+    source tests/wine/alpha_checks.sh
     source tests/wine/library_search_checks.sh
     source tests/wine/locale_checks.sh
     source tests/wine/dpi_checks.sh
@@ -83,6 +84,7 @@ if build_preset win32; then
         wine_checks_locale
         wine_checks_device_loss
         wine_checks_unseen_lines
+        wine_checks_alpha
         wine_checks_soak
         # Last: it restarts Wine at other display scalings, and puts the prefix back at the end.
         wine_checks_dpi

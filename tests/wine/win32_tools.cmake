@@ -18,11 +18,12 @@ target_link_libraries(refresh_check PRIVATE program_core platform_win32)
 add_executable(refresh_bench ${PROJECT_SOURCE_DIR}/tests/wine/refresh_bench.cpp)
 target_link_libraries(refresh_bench PRIVATE program_core platform_win32 psapi)
 
-# A d3d9.dll that loses the device on the test's command. The program loads libraries from the system
-# folder only, so the check puts it there for its runs, and Wine loads it only when told to prefer a native
-# d3d9.
+# A d3d9.dll that loses the device, or saves its back buffer, on the test's command. The program loads
+# libraries from the system folder only, so the check puts it there for its runs, and Wine loads it only when
+# told to prefer a native d3d9.
 set(DEVICE_LOSS_DIR ${CMAKE_BINARY_DIR}/device_loss)
 add_library(d3d9_faults SHARED ${PROJECT_SOURCE_DIR}/tests/wine/d3d9_faults.cpp
+                               ${PROJECT_SOURCE_DIR}/tests/wine/rgba_png.cpp
                                ${PROJECT_SOURCE_DIR}/tests/wine/d3d9_faults.def)
 set_target_properties(d3d9_faults PROPERTIES OUTPUT_NAME d3d9 PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${DEVICE_LOSS_DIR})
 
