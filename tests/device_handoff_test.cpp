@@ -190,7 +190,12 @@ TEST_F(DeviceHandoffTest, EveryStoryEndsWithTheDeviceBackInWorkingOrder) {
              fake::os().worldChanges = {{"MessageBoxW", 1, [&t](fake::Os& os) {
                                              os.placeWindow(t.game, resized);
                                              os.createDeviceError = win::D3D_OK;
-                                             win::PostMessageW(overlayWindow, WM_DEVICE_REQUEST, 0, 0);
+                                             // Ahead of the WM_QUIT that ends this test's loop, which
+                                             // would end the box's loop first.
+                                             win::MSG request{};
+                                             request.hwnd = overlayWindow;
+                                             request.message = WM_DEVICE_REQUEST;
+                                             os.messageQueue.push_front(request);
                                          }}};
          },
          0, nothing, 2, 1, atTheNewSize},
