@@ -193,6 +193,18 @@ TEST_F(AttachTest, OutcomesOfAnAttach) {
              w.addTopLevelWindow("RiotWindowClass", "League of Legends (TM) Client", {200, 100, 1480, 820},
                                  gamePid);
          }},
+        // No overlay of no size: a device cannot be made for one.
+        {"a window as short as its caption: a client area of no height, not minimised",
+         [](fake::Os& w) {
+             w.placeWindow(w.topLevelWindows.front().handle, {200, 100, 1480, 100});
+         },
+         notReady, 1, false,
+         [](fake::Os& w) {
+             w.placeWindow(w.topLevelWindows.front().handle, {200, 100, 1480, 820});
+         }},
+        {"a client area that cannot be read, not minimised",
+         [](fake::Os& w) { w.failures["GetClientRect"] = {0}; }, notReady, 1, false,
+         [](fake::Os& w) { w.failures.erase("GetClientRect"); }},
         {"no module", [&](fake::Os& w) { game(w).modules.pop_back(); }, notReady, 1, false,
          [&](fake::Os& w) {
              game(w).modules.push_back({"League of Legends.exe", gameBase});
