@@ -29,11 +29,8 @@
 #include "app/refresh_cycle.h"
 #include "figures/game_values.h"
 #include "gameaccess/game_client.h"
-#include "overlay/device_handoff.h"
 #include "overlay/overlay_device.h"
-#include "overlay/overlay_messages.h"
-#include "overlay/renderer.h"
-#include "overlay/turn_pace.h"
+#include "overlay/text_panel.h"
 #include "tests/fake/os.h"
 
 #define REQUIRE(condition)                                                                                   \
@@ -420,6 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gameAttachment = GameAttachment{gamePid, nullptr, base, base + playerRootOffset, base + clockOffset};
     overlayFont = reinterpret_cast<win::ID3DXFont*>(uintptr_t{0xF0});
     // The refreshes draw into one open scene, as the render thread's frame gives them.
+    drawingFrame = true;
     overlayDevice = reinterpret_cast<win::IDirect3DDevice9*>(uintptr_t{0xDE7});
     win::IDirect3DDevice9_BeginScene(overlayDevice);
     void (*const refresh)() = talent == Talent::MaxHealthBonus   ? refreshMaxHealthBonus

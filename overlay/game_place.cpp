@@ -1,11 +1,19 @@
 // The overlay follows the game's client area: four calls a turn (IsIconic, GetClientRect, ClientToScreen
-// twice) and the DPI at its corner, and a change only when either changed.
+// twice), the DPI at its corner when that changed or Windows said the DPI changed, and a change of the
+// overlay only when either differs.
 #include "overlay/game_place.h"
+
+#include <memory>
 
 #include "gameaccess/game_client.h"
 #include "platform/display_scaling.h"
 
 GamePlaceState gamePlaceState;
+
+void resetGamePlaceState() {
+    std::destroy_at(&gamePlaceState);
+    std::construct_at(&gamePlaceState);
+}
 
 namespace {
 
@@ -103,8 +111,10 @@ PlaceChange followGamePlace(GamePlaceTurns& turns) {
         area = readGameClientArea(again);
     }
     if (!area) return {};
-    // The DPI is asked even when the rectangle stays: a DPI-aware game keeps its size in pixels on a monitor
-    // of another scaling, and the user may change a monitor's scaling under it.
+    // A DPI-aware game keeps its size in pixels on a monitor of another scaling, so a move may need a new
+    // font; and the user may change a monitor's scaling under a game that stays where it is.
+    const bool dpiChanged = gamePlaceState.dpiChanged.exchange(false, std::memory_order_acq_rel);
+    if (!dpiChanged && sameRect(*area, turns.place->rect)) return {};
     const OverlayPlace now{*area, dpiAtCorner(*area)};
     if (sameRect(now.rect, turns.place->rect) && now.dpi == turns.place->dpi) return {};
     const bool onlyMoved = sameSize(now.rect, turns.place->rect) && now.dpi == turns.place->dpi;

@@ -4,6 +4,7 @@
 // for a new size or DPI, which needs the device.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -19,13 +20,19 @@ struct OverlayPlace {
     win::UINT dpi = 96; // the system's own until one is read
 };
 
-// Set by the UI thread at the attach, before the render thread starts: where the overlay was made, and
-// whether it was made hidden (the game was minimised).
+// The place record. Its default values are the start state: the program starts with a default-constructed
+// record, and the tests' reset makes a fresh one in its place (the atomic cannot be assigned).
 struct GamePlaceState {
+    // Set by the UI thread at the attach, before the render thread starts: where the overlay was made, and
+    // whether it was made hidden (the game was minimised).
     OverlayPlace atAttach;
     bool startsHidden = false;
+    // Set by the UI thread when Windows tells the overlay that the DPI of its monitor changed; taken by the
+    // render thread, which then reads the DPI at the game's place again though its rectangle stayed.
+    std::atomic<bool> dpiChanged{false};
 };
 extern GamePlaceState gamePlaceState;
+void resetGamePlaceState();
 
 // The game's client area in screen coordinates: GetClientRect, then ClientToScreen on both corners. Nothing
 // while the game is minimised, when a call fails, when the area is empty, or when it lies at Windows' parking
@@ -59,7 +66,9 @@ struct PlaceChange {
     OverlayPlace to;
 };
 
-// One turn's look at the game's window. Minimised, gone or unreadable: the same place. A window made again is
+// One turn's look at the game's window. The DPI is read when the rectangle changed, or when Windows said the
+// monitor's DPI changed: asked every turn, it would cost two calls a turn, and Wine leaks memory at each.
+// Minimised, gone or unreadable: the same place. A window made again is
 // found, and read, in the same turn. `turns.place` is left to the caller, which records the place once it
 // is made or asked.
 PlaceChange followGamePlace(GamePlaceTurns& turns);

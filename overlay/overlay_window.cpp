@@ -108,9 +108,13 @@ win::LRESULT WINAPI_CALL overlayWindowProc(win::HWND window, win::UINT message, 
     // The back buffer covers the whole client area at the next Present; an erase with the class's brush
     // would wash the game grey until then, at every new size.
     if (message == win::WM_ERASEBKGND) return 1;
-    // The suggested rectangle is not taken: the overlay's place is always the game's client area, and the
-    // font follows the new monitor's DPI when the render thread finds the game there.
-    if (message == win::WM_DPICHANGED) return 0;
+    // The suggested rectangle is not taken: the overlay's place is always the game's client area. The overlay
+    // lies on the game's monitor, so this also says that monitor's scaling changed: the render thread reads
+    // the DPI there again and has the font made for it.
+    if (message == win::WM_DPICHANGED) {
+        gamePlaceState.dpiChanged.store(true, std::memory_order_release);
+        return 0;
+    }
     if (message == win::WM_SYSCOMMAND && ignoredWindowCommand(wParam)) return 0;
     if (message == win::WM_DWMCOMPOSITIONCHANGED) {
         extendGlassAgain(window);

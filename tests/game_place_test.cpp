@@ -227,7 +227,7 @@ TEST_F(GamePlaceTest, TheOverlayCoversTheGamesClientAreaWhereverItLies) {
          win::WS_POPUP,
          win::RECT{0, 0, 1280, 1024},
          false,
-         {[](fake::Os& os, win::HWND) { os.monitors[0].dpi = 144; }},
+         {[](fake::Os& os, win::HWND) { os.changeMonitorDpi(0, 144); }},
          Rect{0, 0, 1280, 1024},
          1280,
          1024,

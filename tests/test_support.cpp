@@ -28,7 +28,7 @@ void resetProgramState() {
     glassMargins = win::MARGINS{};
     std::destroy_at(&unseenLines);
     std::construct_at(&unseenLines);
-    gamePlaceState = GamePlaceState{};
+    resetGamePlaceState();
     attachState = AttachState{};
     mainWindowState = MainWindowState{};
 }

@@ -43,8 +43,8 @@ const std::vector<std::vector<Step>> episodes = {
     {[](fake::Os& os, win::HWND) { os.device.presentError = win::D3DERR_DRIVERINTERNALERROR; }},
     {[](fake::Os& os, win::HWND g) {
         os.placeWindow(g, win::RECT{200, 100, 1224, 868});
-    }},                                                          // back, 96 DPI
-    {[](fake::Os& os, win::HWND) { os.monitors[0].dpi = 120; }}, // the primary's scaling changed under it
+    }},                                                             // back, 96 DPI
+    {[](fake::Os& os, win::HWND) { os.changeMonitorDpi(0, 120); }}, // the primary's scaling changed under it
     // Resets that meet a lost device, while the game takes a new size.
     {[](fake::Os& os, win::HWND) { os.device.resetError = win::D3DERR_DEVICELOST; },
      [](fake::Os& os, win::HWND g) {
@@ -57,7 +57,7 @@ const std::vector<std::vector<Step>> episodes = {
          os.device.levelError = win::D3DERR_DRIVERINTERNALERROR;
          os.device.state = fake::DeviceState::Lost;
      },
-     [](fake::Os& os, win::HWND) { os.monitors[0].dpi = 96; },
+     [](fake::Os& os, win::HWND) { os.changeMonitorDpi(0, 96); },
      [](fake::Os& os, win::HWND) { os.createDeviceError = win::D3D_OK; }},
     {[](fake::Os& os, win::HWND g) { os.maximise(g); }},
     {[](fake::Os& os, win::HWND g) {

@@ -112,6 +112,29 @@ void DisplayArea::changeDpi(win::HWND handle, win::UINT dpi, win::RECT suggested
     callWindowProc(handle, win::WM_DPICHANGED, both, reinterpret_cast<win::LPARAM>(&suggested));
 }
 
+void DisplayArea::changeMonitorDpi(size_t monitor, win::UINT dpi) {
+    monitors[monitor].dpi = dpi;
+    // Windows sends WM_DPICHANGED to each top-level window on the monitor, on the window's own thread.
+    std::vector<win::HWND> told;
+    for (const CreatedWindow& w : os().windows)
+        if (!w.destroyed && w.parent == nullptr && !(w.style & win::WS_CHILD) && w.dpi != dpi &&
+            monitorAt(w.x + w.width / 2, w.y + w.height / 2) == monitor)
+            told.push_back(w.handle);
+    for (win::HWND handle : told) {
+        const CreatedWindow& w = *os().window(handle);
+        const win::UINT before = w.dpi;
+        const win::RECT suggested{w.x, w.y, w.x + scaled(w.width, dpi, static_cast<int>(before)),
+                                  w.y + scaled(w.height, dpi, static_cast<int>(before))};
+        if (w.thread == std::this_thread::get_id()) {
+            changeDpi(handle, dpi, suggested);
+        } else {
+            os().queuedWindowChanges.push_back(
+                QueuedWindowChange{handle, "WM_DPICHANGED", [=] { os().changeDpi(handle, dpi, suggested); }});
+            postMade();
+        }
+    }
+}
+
 const GdiFont* DisplayArea::gdiFont(win::HFONT handle) const {
     for (const GdiFont& f : gdiFonts)
         if (f.handle == handle) return &f;

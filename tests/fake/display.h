@@ -59,6 +59,8 @@ struct DisplayArea {
     // its size; then the window and its children take the DPI, and the procedure gets WM_DPICHANGED with the
     // suggested rectangle.
     void changeDpi(win::HWND window, win::UINT dpi, win::RECT suggested);
+    // The user changes a monitor's scaling: each of the program's top-level windows on it is told.
+    void changeMonitorDpi(size_t monitor, win::UINT dpi);
 
     std::vector<GdiFont> gdiFonts;
     // Faults Windows lets pass but a user would see: a font deleted while a control still draws with it, or

@@ -9,9 +9,8 @@
 //                           allocations of this program after a warm-up, every tenth of the run and at the
 //                           end
 #include "platform/windows_api.h"
-// Before the platform headers, whose WM_APP and the like are macros.
+// Before the platform headers, whose WM_APP is a macro.
 #include "overlay/game_place.h"
-#include "platform/display_scaling.h"
 
 #include <windows.h>
 
@@ -86,12 +85,10 @@ size_t unitsOf(const WideText& text) {
 }
 
 // A frame's work up to the panel, with the panel's text work (joining the third line and decoding the four
-// lines for the font) and the render turn's looks at where the game lies (its client area and the DPI there)
-// and where the player is, which come before it.
+// lines for the font) and the render turn's looks at where the game lies and where the player is, which come
+// before it.
 void refreshOnce() {
-    // The place is the client area and the DPI at its corner, both asked every turn.
-    const std::optional<win::RECT> area = readGameClientArea(gameAttachment.gameWindow);
-    gamePlacesRead += area && dpiAtPoint(win::POINT{area->left, area->top}) != 0;
+    gamePlacesRead += readGameClientArea(gameAttachment.gameWindow).has_value();
     // While the game is in front the turn also walks up the z-order from the overlay, which lies near the
     // top; the walk up from the foreground window stands in for it.
     gameInFront += whoIsInFront(InFront::ThisProgram) == InFront::Game;
