@@ -12,6 +12,11 @@
 //
 // The record is one atomic, read the same way by both threads, and one message for every kind of request. A
 // message that finds nothing asked is an old one, and is dropped.
+//
+// Besides the device, the threads share only what one of them writes and the other reads, each through an
+// atomic or before the render thread starts: the attachment and where the overlay was made (written at the
+// attach), gamePlaceState.dpiChanged (set by the UI thread, taken by the render thread) and
+// unseenLines.latestCooperativeLevel (written by the UI thread's repair, read by the render thread's watch).
 #pragma once
 
 #include <atomic>
